@@ -1,0 +1,103 @@
+#include "MainThread.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+
+namespace MainThread {
+
+namespace {
+
+// A call handed over by a worker; it lives on the worker's stack until Done is set.
+struct TCall {
+    std::function<void()> Fn;
+    std::exception_ptr Error;
+    bool Done = false;
+};
+
+// Guards every variable below and the Error and Done of each queued call.
+std::mutex Mutex;
+std::condition_variable CallDone;
+std::deque<TCall*> Queue;
+std::thread::id MainId;
+bool MainIdSet = false;
+std::function<void()> WakeHook;
+
+bool IsMainThreadLocked() {
+    if (!MainIdSet) {
+        MainId = std::this_thread::get_id();
+        MainIdSet = true;
+    }
+    return MainId == std::this_thread::get_id();
+}
+
+} // namespace
+
+void SetMainThreadId(std::thread::id id) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    MainId = id;
+    MainIdSet = true;
+}
+
+bool IsMainThread() {
+    std::lock_guard<std::mutex> lock(Mutex);
+    return IsMainThreadLocked();
+}
+
+void Synchronize(std::function<void()> fn) {
+    TCall call{std::move(fn), nullptr, false};
+    std::function<void()> hook;
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        if (!IsMainThreadLocked()) {
+            Queue.push_back(&call);
+            hook = WakeHook;
+            queued = true;
+        }
+    }
+    if (!queued) {
+        call.Fn();
+        return;
+    }
+    // Outside the lock: the hook may post to an event loop that takes locks of its own.
+    if (hook) hook();
+    std::unique_lock<std::mutex> lock(Mutex);
+    CallDone.wait(lock, [&] { return call.Done; });
+    if (call.Error) std::rethrow_exception(call.Error);
+}
+
+bool CheckSynchronize() {
+    std::unique_lock<std::mutex> lock(Mutex);
+    if (!IsMainThreadLocked()) return false;
+    // Calls are taken one at a time so that a call which itself waits and keeps checking (a
+    // nested CheckSynchronize) runs the calls behind it; the count bounds the loop to the calls
+    // queued on entry, so workers that keep queuing cannot hold the main thread here.
+    size_t left = Queue.size();
+    bool ran = false;
+    while (left-- > 0 && !Queue.empty()) {
+        TCall* call = Queue.front();
+        Queue.pop_front();
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            call->Fn();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        ran = true;
+        lock.lock();
+        call->Error = error;
+        call->Done = true;
+        CallDone.notify_all();
+    }
+    return ran;
+}
+
+void SetWakeHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    WakeHook = std::move(hook);
+}
+
+} // namespace MainThread

@@ -1,0 +1,26 @@
+// Hands a call to the main thread and waits for it. The main thread runs queued calls in
+// CheckSynchronize; a wake hook lets the application schedule that call from its event loop.
+// Every main-thread wait of the media side keeps calling CheckSynchronize, so a worker that waits
+// for the main thread cannot deadlock against it.
+#pragma once
+
+#include <functional>
+#include <thread>
+
+namespace MainThread {
+
+// The thread that counts as the main thread; by default the first thread that asks.
+void SetMainThreadId(std::thread::id id);
+bool IsMainThread();
+
+// Runs fn on the main thread: directly when called there, otherwise queued, and waits until it
+// has run. An exception thrown by fn is re-thrown in the caller.
+void Synchronize(std::function<void()> fn);
+
+// Runs every queued call; returns whether any ran. Only the main thread runs calls.
+bool CheckSynchronize();
+
+// Called (on the queuing thread) whenever a call is queued.
+void SetWakeHook(std::function<void()> hook);
+
+} // namespace MainThread

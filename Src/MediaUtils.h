@@ -1,0 +1,93 @@
+// Small routines shared by the engine, the probe and the player: time and size texts, the text
+// for a failed open, the generic option store, picture-to-bitmap conversion, codec names,
+// metadata, time-stamp conversions and rational arithmetic.
+#pragma once
+
+#include "Bitmap.h"
+#include "MediaHeaders.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// "hh:mm:ss.mmm"; hours are not limited.
+std::string TimeToText(int64_t microseconds);
+
+// User text for a failed open; Code is the negative error number of the open call.
+std::string OpenErrorText(const std::wstring& fileName, int code);
+
+// The engine's store of generic codec, format and scaler options set by name.
+struct TOptionContexts {
+    std::vector<std::string> Names; // options set successfully, by the libraries' own names
+    int Count = 0;
+    AVCodecContext* CodecOptions[5] = {}; // video, audio, data, subtitle, attachment
+    AVFormatContext* FormatOptions = nullptr;
+    SwsContext* ScalerOptions = nullptr;
+    std::function<void(int)> OnVerbose; // raises the owner's log level
+    // Options that only a specific codec or muxer knows (x264's "preset", mpegts' "muxrate" ...),
+    // in the order they were set; handed over in the dictionary when that codec or muxer opens.
+    std::vector<std::pair<std::string, std::string>> PrivateOptions;
+};
+
+void InitOptionContexts(TOptionContexts& c);
+bool AllocOptionContexts(TOptionContexts& c, int swsFlags);
+void FreeOptionContexts(TOptionContexts& c);
+bool SetOptionByName(TOptionContexts& c, const std::string& name, const std::string& value);
+// Copies every stored generic option whose flags contain all bits of Flags from OptionsContext
+// to Context (both objects with an AVClass).
+void ApplyOptions(const TOptionContexts& c, void* context, void* optionsContext, int flags);
+// Adds to *dictionary the stored private options that the given class (a codec's or muxer's
+// priv_class) knows.
+void AddPrivateOptions(const TOptionContexts& c, const AVClass* privClass, AVDictionary** dictionary);
+
+// A picture as plane pointers and line sizes (an AVFrame's data/linesize, or a buffer's).
+struct TPicture {
+    uint8_t* Data[4] = {};
+    int Linesize[4] = {};
+};
+
+// Turns decoded pictures into 24-bit BGR bitmaps; one per use site.
+struct TRGBConverter {
+    int TargetPixFmt = AV_PIX_FMT_BGR24;
+    int BitmapPixelFormat = 24;
+    std::unique_ptr<TBitmap> Bitmap;
+    uint8_t* Buffer = nullptr;
+    int BufferSize = 0;
+    TPicture Picture;
+    TPicture Current;
+    SwsContext* ToRGB = nullptr;
+    SwsContext* FromRGB = nullptr;
+
+    TRGBConverter() = default;
+    TRGBConverter(const TRGBConverter&) = delete;
+    TRGBConverter& operator=(const TRGBConverter&) = delete;
+    ~TRGBConverter();
+};
+
+void ResetRGBConverter(TRGBConverter& r);
+// Null for any pixel format but 24 bits: no other bitmap kind exists here.
+std::unique_ptr<TBitmap> CreateFrameBitmap(int width, int height, int pixelFormat);
+bool PictureToBitmap(TRGBConverter& r, const TPicture& picture, int srcPixFmt, int height, int width);
+
+// The value of the entry whose whole key equals Key in any letter case.
+std::string MetadataValue(const AVDictionary* metadata, const std::string& key,
+                          const std::string& defaultValue);
+std::string CodecNameText(const AVCodecContext* ctx, bool encoder);
+
+int64_t GetFileSize(const std::wstring& fileName); // -1 when missing or a folder
+std::string FormatFileSize(int64_t size);
+
+// Date-times are days since 1899-12-30 with the time of day as the fraction.
+double TimeZoneOffset();
+double UnixToLocalDateTime(int64_t seconds);
+int64_t DateTimeToUnix(double value);
+// Patterns of "yyyy", "mm", "dd", "hh", "nn", "ss" (each zero-padded); other characters as they are.
+std::string FormatDateTimeText(const std::string& format, double value);
+
+int CompareRational(AVRational a, AVRational b);
+double RationalToDouble(AVRational r);
+AVRational DoubleToRational(double value, int max);
+
+int Clip(int value, int min, int max);
