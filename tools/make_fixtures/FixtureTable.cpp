@@ -1,0 +1,77 @@
+#include "FixtureTable.h"
+
+namespace {
+
+TStreamDescription Video(const char* encoder, AVRational frameRate = {25, 1}, int width = 320,
+                         int height = 240) {
+    TStreamDescription stream;
+    stream.Kind = TStreamKind::Video;
+    stream.Encoder = encoder;
+    stream.FrameRate = frameRate;
+    stream.Width = width;
+    stream.Height = height;
+    return stream;
+}
+
+TStreamDescription Picture(int frameCount) {
+    TStreamDescription stream = Video("png");
+    stream.PixelFormat = AV_PIX_FMT_RGB24;
+    stream.FrameCount = frameCount;
+    return stream;
+}
+
+TStreamDescription Audio(const char* encoder, int sampleRate = 44100, int channels = 2,
+                         double toneHz = 440.0) {
+    TStreamDescription stream;
+    stream.Kind = TStreamKind::Audio;
+    stream.Encoder = encoder;
+    stream.SampleRate = sampleRate;
+    stream.Channels = channels;
+    stream.ToneHz = toneHz;
+    stream.BitRate = 64000 * channels;
+    return stream;
+}
+
+TStreamDescription WithLanguage(TStreamDescription stream, const char* language) {
+    stream.Language = language;
+    return stream;
+}
+
+TStreamDescription Subtitles() {
+    TStreamDescription stream;
+    stream.Kind = TStreamKind::Subtitle;
+    stream.Encoder = "subrip";
+    stream.Cues = {{200, 900, "First cue"}, {1000, 1800, "Second cue"}};
+    return stream;
+}
+
+TStreamDescription X264() {
+    TStreamDescription stream = Video("libx264");
+    stream.PrivateOptions = {{"preset", "ultrafast"}};
+    return stream;
+}
+
+} // namespace
+
+std::vector<TMediaDescription> MediaFixtures() {
+    return {
+        {.FileName = L"mpeg4_mp3.avi", .Streams = {Video("mpeg4"), Audio("libmp3lame")}},
+        {.FileName = L"h264_aac.mp4", .Streams = {X264(), Audio("aac")}},
+        // MPEG-2 program stream: the format that shows stream ids
+        {.FileName = L"mpeg2_mp2.mpg", .Muxer = "vob", .Streams = {Video("mpeg2video"), Audio("mp2", 48000)}},
+        {.FileName = L"ntsc.mp4", .Streams = {Video("mpeg4", {30000, 1001}), Audio("aac", 48000)}},
+        {.FileName = L"v1a2.mkv",
+         .Title = "Fixture title",
+         .Streams = {Video("mpeg4"), WithLanguage(Audio("aac", 22050, 1, 440.0), "eng"),
+                     WithLanguage(Audio("libmp3lame", 44100, 2, 880.0), "fra")}},
+        {.FileName = L"audio.mp3", .Streams = {Audio("libmp3lame")}},
+        {.FileName = L"audio.wav", .Streams = {Audio("pcm_s16le")}},
+        {.FileName = L"video_only.mkv", .Streams = {Video("ffv1")}},
+        {.FileName = L"start_time.mkv", .StartSeconds = 2.0, .Streams = {Video("mpeg4"), Audio("mp2")}},
+        {.FileName = L"subtitle.mkv", .Streams = {Video("mpeg4"), Audio("aac"), Subtitles()}},
+        {.FileName = L"odd_size.mkv", .Streams = {Video("mpeg4", {25, 1}, 322, 242)}},
+        {.FileName = L"vidéo ñ 测试.mkv", .Streams = {Video("mpeg4"), Audio("aac")}},
+        {.FileName = L"still.png", .Muxer = "image2", .Streams = {Picture(1)}},
+        {.FileName = L"seq%03d.png", .Muxer = "image2", .Streams = {Picture(3)}},
+    };
+}

@@ -1,0 +1,11 @@
+// The media fixtures the test suite reads: stable names, fixed content.
+#pragma once
+
+#include "MediaDescription.h"
+
+#include <vector>
+
+// Bumped whenever a fixture's content or the set of fixtures changes, so cached folders are rebuilt.
+inline constexpr int FixtureVersion = 1;
+
+std::vector<TMediaDescription> MediaFixtures();

@@ -1,0 +1,46 @@
+// Descriptions of the fixture files: what each stream carries and how it is encoded.
+#pragma once
+
+#include "MediaHeaders.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+enum class TStreamKind { Video, Audio, Subtitle };
+
+struct TCue {
+    int StartMs;
+    int EndMs;
+    std::string Text;
+};
+
+struct TStreamDescription {
+    TStreamKind Kind = TStreamKind::Video;
+    std::string Encoder;
+    // video: the test pattern
+    int Width = 320;
+    int Height = 240;
+    AVPixelFormat PixelFormat = AV_PIX_FMT_YUV420P;
+    AVRational FrameRate{25, 1};
+    int FrameCount = 0; // 0: as many frames as the file's duration holds
+    // audio: a sine tone
+    int SampleRate = 44100;
+    int Channels = 2;
+    double ToneHz = 440.0;
+    // subtitle: text cues, in milliseconds from the file's start time
+    std::vector<TCue> Cues;
+
+    int64_t BitRate = 0; // 0: the encoder's default
+    std::map<std::string, std::string> PrivateOptions;
+    std::string Language;
+};
+
+struct TMediaDescription {
+    std::wstring FileName; // relative to the fixture folder
+    std::string Muxer{};   // empty: chosen from the file name
+    double Seconds = 2.0;
+    double StartSeconds = 0.0; // timestamp of the first frame and sample
+    std::string Title{};
+    std::vector<TStreamDescription> Streams;
+};
