@@ -1,0 +1,32 @@
+#include "CliSupport.h"
+
+#include "FFmpegFunctions.h"
+#include "FFmpegLoader.h"
+#include "WideText.h"
+
+#include <clocale>
+#include <filesystem>
+#include <iostream>
+#include <langinfo.h>
+
+void UseUtf8Locale() {
+    std::setlocale(LC_ALL, "");
+    if (std::string(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_ALL, "C.UTF-8");
+}
+
+std::wstring ArgumentToFileName(const std::string& argument) {
+    return WideText::FromNarrow(argument);
+}
+
+bool LoadConverterLibraries() {
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) FFLoader.SetLibraryPath((exe.parent_path() / "LibAV").wstring());
+    if (FFLoader.LoadLibs(ConverterLibraries)) return true;
+    std::cerr << FFLoader.LastErrMsg() << "\n";
+    return false;
+}
+
+void SetLibraryLogLevel(int level) {
+    ff::av_log_set_level(level);
+}

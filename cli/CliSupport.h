@@ -1,0 +1,19 @@
+// What every subcommand of the command-line front end shares: the locale, file names from the
+// command line, and loading the media libraries.
+#pragma once
+
+#include <string>
+
+// Makes the C library's encoding UTF-8 so that file names on the command line reach the media
+// libraries unchanged.
+void UseUtf8Locale();
+
+// A command-line argument as the wide file name the media side takes.
+std::wstring ArgumentToFileName(const std::string& argument);
+
+// Loads the converter's libraries (the "LibAV" folder beside the program first, then the system);
+// false with the loader's message on stderr.
+bool LoadConverterLibraries();
+
+// The library log goes to stderr only from the given level (AV_LOG_*); quiet by default.
+void SetLibraryLogLevel(int level);

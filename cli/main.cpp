@@ -1,0 +1,21 @@
+// velmora-cli: the converter's media side from a terminal.
+#include "CliSupport.h"
+#include "ProbeCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    UseUtf8Locale();
+    CLI::App app{"Velmora video and audio converter, command-line front end", "velmora-cli"};
+    app.require_subcommand(0, 1);
+    int exitCode = 0;
+    AddProbeCommand(app, &exitCode);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    if (app.get_subcommands().empty()) std::cout << app.help();
+    return exitCode;
+}
