@@ -260,6 +260,9 @@ void TFFmpegLoader::UnloadLib(TLibraryType lib) {
     status.SiblingHandles.clear();
 }
 
+// Modules are opened with RTLD_NODELETE: releasing one drops our handle and its bindings, but its
+// code stays mapped, because the media libraries and their dependencies leave exit handlers and
+// thread-local destructors behind that would otherwise point into unmapped memory.
 void* TFFmpegLoader::LoadLibraryFrom(TLibraryStatus& status, const TPathFileName& folder,
                                      const TPathFileName& file, std::string& errorText) {
     const std::string narrowFolder = WideText::ToNarrow(folder);
