@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh >&2
 cmake --preset release >/dev/null
-cmake --build --preset release >&2
+cmake --build --preset release --target velmora-cli >&2
 exec ./build/release/cli/velmora-cli "$@"
