@@ -75,7 +75,17 @@ void TCustomAVProbe::CheckLibraries() {
 
 void TCustomAVProbe::Error(int level, const std::string& text) {
     FLastErrMsg = text;
-    if (ff::av_log) ff::av_log(nullptr, level <= 0 ? AV_LOG_ERROR : AV_LOG_INFO, "%s\n", text.c_str());
+    LogText(level, text + "\n");
+}
+
+void TCustomAVProbe::LogText(int level, const std::string& text) {
+    // the engine's scale: -1 fatal, 0 error, 1 information, 2 debug, 3 all
+    const int libraryLevel = level < 0    ? AV_LOG_FATAL
+                             : level == 0 ? AV_LOG_ERROR
+                             : level == 1 ? AV_LOG_INFO
+                             : level == 2 ? AV_LOG_DEBUG
+                                          : AV_LOG_TRACE;
+    if (ff::av_log) ff::av_log(nullptr, libraryLevel, "%s", text.c_str());
 }
 
 bool TCustomAVProbe::LoadFile(const std::wstring& fileName, const std::string& formatName) {

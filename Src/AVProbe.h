@@ -3,6 +3,7 @@
 // and a multi-line information text.
 #pragma once
 
+#include "Bitmap.h"
 #include "MediaHeaders.h"
 
 #include <string>
@@ -86,6 +87,9 @@ class TCustomAVProbe {
   protected:
     // Sets LastErrMsg and writes the text to the library log; level on the engine's scale.
     void Error(int level, const std::string& text);
+    // Writes the text as it is (line end included) to the library log without touching LastErrMsg.
+    static void LogText(int level, const std::string& text);
+    void SetLastErrMsg(const std::string& text) { FLastErrMsg = text; }
     // Codec parameters of a stream in a codec context, for the codec descriptions.
     const AVCodecContext* StreamCodec(int index) const { return FCodecs[index]; }
 
@@ -112,5 +116,65 @@ class TCustomAVProbe {
     std::vector<AVCodecContext*> FCodecs;
 };
 
-// The published probe; frame access is added here.
-class TAVProbe : public TCustomAVProbe {};
+// Library calls that frame access has made since the file was opened: shows that an answer came
+// from the cache or the end state, or that a later position was reached without seeking.
+struct TFrameAccessCounts {
+    int64_t PacketReads = 0; // av_read_frame calls
+    int64_t Seeks = 0;       // seek attempts, including failed ones
+};
+
+// The published probe: the information part plus decoding single video frames of a file it opened
+// itself into 24-bit bitmaps, with a one-frame cache and an end-of-stream state.
+class TAVProbe : public TCustomAVProbe {
+  public:
+    TAVProbe() = default;
+    ~TAVProbe() override;
+    void Close() override;
+
+    // Position in microseconds from the stream's start; a negative StreamIndex means the first
+    // video, else audio, else subtitle stream. Throws on an attached context.
+    bool Seek(int streamIndex, int64_t position);
+    // The frame at Position (microseconds from the stream's start), or the next frame for -1; a
+    // negative StreamIndex means the first video stream. Always the probe's FrameBitmap: on failure
+    // unchanged or black, with LastErrMsg saying why. Throws on an attached context.
+    TBitmap& GetFrameBitmap(int streamIndex, int64_t position);
+    TBitmap& NextFrame(int streamIndex) { return GetFrameBitmap(streamIndex, -1); }
+
+    const TBitmap& LastFrame() const { return FLastFrame; }
+    int64_t FramePTS() const { return FFramePTS; } // microseconds from the stream's start, or -1
+    bool SeekedBackward() const { return FSeekedBackward; }
+    bool IsImage2() const { return FIsImage2; }
+    bool CacheValid() const { return FCacheValid; }
+    int64_t LastPosition() const { return FLastPosition; }
+    int LastStream() const { return FLastStream; }
+    bool AtEnd() const { return FAtEnd; }
+    const TFrameAccessCounts& FrameAccessCounts() const { return FCounts; }
+
+  private:
+    void CloseFrameAccess();
+    bool InternalSeek(int streamIndex, bool allowBackward, int64_t position);
+    int SeekFile(int stream, int64_t target, int flags);
+    bool IsImage2Format() const;
+    bool CheckVideoStream(int& stream);
+    bool OpenDecoder(int stream);
+    void CloseDecoder();
+    void DecodeFrame(int stream, int64_t position, int64_t target);
+    bool ConvertFrame(const AVFrame& frame);
+    void EndOfStream(int stream, int64_t position);
+
+    AVCodecContext* FDecoder = nullptr;
+    int FDecoderStream = -1;
+    SwsContext* FScaler = nullptr;
+    uint8_t* FBuffer = nullptr;
+    int FBufferSize = 0;
+    TBitmap FFrameBitmap;
+    TBitmap FLastFrame;
+    bool FSeekedBackward = false;
+    bool FIsImage2 = false;
+    bool FCacheValid = false;
+    int64_t FFramePTS = -1;
+    int64_t FLastPosition = -1;
+    int FLastStream = -1;
+    bool FAtEnd = false;
+    TFrameAccessCounts FCounts;
+};

@@ -1,5 +1,6 @@
 // velmora-cli: the converter's media side from a terminal.
 #include "CliSupport.h"
+#include "FrameCommand.h"
 #include "ProbeCommand.h"
 
 #include <CLI/CLI.hpp>
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(0, 1);
     int exitCode = 0;
     AddProbeCommand(app, &exitCode);
+    AddFrameCommand(app, &exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -1,61 +1,15 @@
 // Runs velmora-cli as a user would and checks what it prints and returns.
-#include <array>
-#include <cstdio>
+#include "CliRun.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <sys/wait.h>
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 namespace {
-
-struct TRunResult {
-    int ExitCode = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadAll(const std::string& path) {
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        std::array<char, 4096> buffer;
-        size_t n;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
-            text.append(buffer.data(), n);
-        std::fclose(f);
-    }
-    return text;
-}
-
-TRunResult RunCli(const std::string& arguments) {
-    const std::string errFile = ::testing::TempDir() + "velmora-cli-stderr.txt";
-    const std::string command = Quote(VELMORA_CLI) + " " + arguments + " 2>" + Quote(errFile);
-    TRunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.Out.append(buffer.data(), n);
-    int status = pclose(pipe);
-    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.Err = ReadAll(errFile);
-    return result;
-}
-
-std::string Fixture(const std::string& name) {
-    return std::string(VELMORA_FIXTURE_DIR) + "/" + name;
-}
 
 TEST(CliProbe, WithoutArgumentsPrintsItsUsage) {
     TRunResult r = RunCli("");

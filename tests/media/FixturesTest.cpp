@@ -118,6 +118,7 @@ const TFixtureCase Fixtures[] = {
     {"vidéo ñ 测试.mkv", "matroska,webm", 0.0, Seconds, {StandardVideo, Audio(AV_CODEC_ID_AAC)}},
     {"still.png", "png_pipe", NotReported, NotReported, {Video(AV_CODEC_ID_PNG, 1)}},
     {"seq%03d.png", "image2", 0.0, 0.12, {Video(AV_CODEC_ID_PNG, 3)}},
+    {"bgr24.nut", "nut", 0.0, 0.4, {Video(AV_CODEC_ID_RAWVIDEO, 10)}},
 };
 
 void PrintTo(const TFixtureCase& fixture, std::ostream* out) {
@@ -177,8 +178,10 @@ TEST_P(FixtureFile, HasThePromisedFormatAndStreams) {
         if (expected.Type == AVMEDIA_TYPE_VIDEO) {
             EXPECT_EQ(av_cmp_q(st->r_frame_rate, expected.Rate), 0)
                 << st->r_frame_rate.num << "/" << st->r_frame_rate.den;
-            const bool picture = expected.Codec == AV_CODEC_ID_PNG;
-            EXPECT_EQ(st->codecpar->format, picture ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUV420P);
+            const AVPixelFormat format = expected.Codec == AV_CODEC_ID_PNG        ? AV_PIX_FMT_RGB24
+                                         : expected.Codec == AV_CODEC_ID_RAWVIDEO ? AV_PIX_FMT_BGR24
+                                                                                  : AV_PIX_FMT_YUV420P;
+            EXPECT_EQ(st->codecpar->format, format);
         }
         EXPECT_EQ(Metadata(st->metadata, "language"), expected.Language);
         if (expected.Id >= 0) {

@@ -20,6 +20,13 @@ TStreamDescription Picture(int frameCount) {
     return stream;
 }
 
+// Uncompressed pictures in the bitmaps' own byte order, rows without padding at 320 pixels.
+TStreamDescription RawBGR24() {
+    TStreamDescription stream = Video("rawvideo");
+    stream.PixelFormat = AV_PIX_FMT_BGR24;
+    return stream;
+}
+
 TStreamDescription Audio(const char* encoder, int sampleRate = 44100, int channels = 2,
                          double toneHz = 440.0) {
     TStreamDescription stream;
@@ -73,5 +80,7 @@ std::vector<TMediaDescription> MediaFixtures() {
         {.FileName = L"vidéo ñ 测试.mkv", .Streams = {Video("mpeg4"), Audio("aac")}},
         {.FileName = L"still.png", .Muxer = "image2", .Streams = {Picture(1)}},
         {.FileName = L"seq%03d.png", .Muxer = "image2", .Streams = {Picture(3)}},
+        // short: ten uncompressed pictures are already 2 MB
+        {.FileName = L"bgr24.nut", .Seconds = 0.4, .Streams = {RawBGR24()}},
     };
 }

@@ -52,14 +52,15 @@ void FillYUV420(AVFrame* frame, int frameIndex) {
     }
 }
 
-void FillRGB24(AVFrame* frame, int frameIndex) {
+// Packed 24-bit pixels in red-first or blue-first byte order.
+void FillPacked24(AVFrame* frame, int frameIndex, bool blueFirst) {
     for (int y = 0; y < frame->height; ++y) {
         uint8_t* row = frame->data[0] + y * frame->linesize[0];
         for (int x = 0; x < frame->width; ++x) {
             const TRGB c = PixelAt(x, y, frameIndex, frame->width, frame->height);
-            row[3 * x] = c.R;
+            row[3 * x] = blueFirst ? c.B : c.R;
             row[3 * x + 1] = c.G;
-            row[3 * x + 2] = c.B;
+            row[3 * x + 2] = blueFirst ? c.R : c.B;
         }
     }
 }
@@ -110,7 +111,10 @@ bool FillPicture(AVFrame* frame, int frameIndex) {
         FillYUV420(frame, frameIndex);
         return true;
     case AV_PIX_FMT_RGB24:
-        FillRGB24(frame, frameIndex);
+        FillPacked24(frame, frameIndex, false);
+        return true;
+    case AV_PIX_FMT_BGR24:
+        FillPacked24(frame, frameIndex, true);
         return true;
     default:
         return false;

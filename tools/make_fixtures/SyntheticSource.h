@@ -12,7 +12,7 @@ namespace Synthetic {
 int SquareSize(int height);
 int SquareLeft(int frameIndex, int width, int height);
 
-// Fills a writable YUV420P or RGB24 frame with picture number frameIndex; false for any other
+// Fills a writable YUV420P, RGB24 or BGR24 frame with picture number frameIndex; false for any other
 // pixel format.
 bool FillPicture(AVFrame* frame, int frameIndex);
 

@@ -1,0 +1,360 @@
+// Frame access of the probe: single video frames decoded into 24-bit bitmaps, with a one-frame
+// cache, an end-of-stream state and seeks only where they are needed.
+#include "AVProbe.h"
+
+#include "FFmpegFunctions.h"
+#include "FFmpegLoader.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <strings.h>
+
+namespace {
+
+constexpr AVRational MicrosecondBase{1, 1000000};
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+int64_t KnownOrZero(int64_t value) {
+    return value == AV_NOPTS_VALUE ? 0 : value;
+}
+
+// Position (microseconds from the stream's start) in the stream's own time stamps.
+int64_t StreamTarget(const AVStream* st, int64_t position) {
+    return ff::av_rescale_q(position, MicrosecondBase, st->time_base) + KnownOrZero(st->start_time);
+}
+
+struct TPacketFree {
+    void operator()(AVPacket* packet) const { ff::av_packet_free(&packet); }
+};
+struct TFrameFree {
+    void operator()(AVFrame* frame) const { ff::av_frame_free(&frame); }
+};
+
+} // namespace
+
+TAVProbe::~TAVProbe() {
+    CloseFrameAccess();
+}
+
+void TAVProbe::Close() {
+    // the decoder and the scaler refer to the file's streams: release them before the file
+    CloseFrameAccess();
+    TCustomAVProbe::Close();
+}
+
+void TAVProbe::CloseFrameAccess() {
+    FIsImage2 = false;
+    FCacheValid = false;
+    FFramePTS = -1;
+    FLastPosition = -1;
+    FLastStream = -1;
+    FAtEnd = false;
+    FSeekedBackward = false;
+    FFrameBitmap.SetSize(0, 0);
+    FLastFrame.SetSize(0, 0);
+    // a probe that never decoded holds nothing of the libraries, which need not be loaded
+    if (FScaler) ff::sws_freeContext(FScaler);
+    FScaler = nullptr;
+    CloseDecoder();
+    if (FBuffer) ff::av_free(FBuffer);
+    FBuffer = nullptr;
+    FBufferSize = 0;
+    FCounts = TFrameAccessCounts{};
+}
+
+bool TAVProbe::IsImage2Format() const {
+    const AVFormatContext* ic = FormatContext();
+    return ic && ic->iformat && strcasecmp(ic->iformat->name, "image2") == 0;
+}
+
+bool TAVProbe::Seek(int streamIndex, int64_t position) {
+    if (!FormatContext()) {
+        Error(1, "file not loaded.");
+        return false;
+    }
+    if (!OwnsContext()) {
+        // the context belongs to a conversion or a player; moving its read position would break it
+        const char* text = "file cannot be seeked, handle is readonly.";
+        Error(1, text);
+        throw std::runtime_error(text);
+    }
+    return InternalSeek(streamIndex, false, position);
+}
+
+int TAVProbe::SeekFile(int stream, int64_t target, int flags) {
+    ++FCounts.Seeks;
+    return ff::av_seek_frame(FormatContext(), stream, target, flags);
+}
+
+bool TAVProbe::InternalSeek(int streamIndex, bool allowBackward, int64_t position) {
+    FSeekedBackward = false;
+    if (IsImage2Format()) {
+        LogText(1, "\"image2\" format cannot to be seeked.\n");
+        return true;
+    }
+    const int64_t from = std::max<int64_t>(position, 0);
+    int stream = streamIndex;
+    if (stream < 0)
+        stream = FirstVideoStream() >= 0   ? FirstVideoStream()
+                 : FirstAudioStream() >= 0 ? FirstAudioStream()
+                                           : FirstSubtitleStream();
+    if (stream >= StreamCount()) {
+        Error(0, Format("stream index #%d is invalid.", stream));
+        return false;
+    }
+    AVFormatContext* ic = FormatContext();
+    const int64_t target =
+        stream < 0 ? from + KnownOrZero(ic->start_time) : StreamTarget(ic->streams[stream], from);
+
+    if (FDecoder) ff::avcodec_flush_buffers(FDecoder);
+    FLastPosition = -1;
+    FAtEnd = false;
+
+    int result;
+    if (position > 0) {
+        // a forward seek lands on the first key frame at or after the target; past the last key
+        // frame only a backward seek works, and the frames up to the target must be decoded
+        result = SeekFile(stream, target, 0);
+        if (result < 0 && allowBackward) {
+            FSeekedBackward = true;
+            result = SeekFile(stream, target, AVSEEK_FLAG_BACKWARD);
+        }
+    } else {
+        result = SeekFile(stream, 0, AVSEEK_FLAG_BACKWARD);
+        if (result < 0) result = SeekFile(stream, target, 0);
+    }
+    if (result < 0) {
+        Error(0, Format("could not seek to position %0.3f", position / 1000000.0));
+        return false;
+    }
+    return true;
+}
+
+bool TAVProbe::CheckVideoStream(int& stream) {
+    if (!FormatContext()) {
+        Error(0, "file not loaded.");
+        return false;
+    }
+    if (stream < 0) {
+        stream = FirstVideoStream();
+        if (stream < 0) {
+            Error(0, "no video stream.");
+            return false;
+        }
+    }
+    if (stream >= StreamCount()) {
+        Error(0, Format("stream index #%d is invalid.", stream));
+        return false;
+    }
+    if (FormatContext()->streams[stream]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+        Error(0, Format("stream #%d is not video stream.", stream));
+        return false;
+    }
+    return true;
+}
+
+TBitmap& TAVProbe::GetFrameBitmap(int streamIndex, int64_t position) {
+    const bool cacheWasValid = FCacheValid;
+    FCacheValid = false;
+    FFramePTS = -1;
+    if (FormatContext() && !OwnsContext()) {
+        // reading would take packets away from the context's owner
+        const char* text = "frame cannot be read, handle is readonly.";
+        Error(1, text);
+        throw std::runtime_error(text);
+    }
+    int stream = streamIndex;
+    if (!CheckVideoStream(stream)) return FFrameBitmap;
+    if (FIsImage2 && IsImage2Format()) {
+        // a still-image sequence cannot seek: it keeps showing the picture it has
+        FFrameBitmap.Assign(FLastFrame);
+        FCacheValid = true;
+        return FFrameBitmap;
+    }
+
+    int64_t target = AV_NOPTS_VALUE;
+    if (position >= 0) {
+        if (cacheWasValid && position == FLastPosition && stream == FLastStream) {
+            FFrameBitmap.Assign(FLastFrame);
+            FCacheValid = true;
+            return FFrameBitmap;
+        }
+        if (FAtEnd && position == FLastPosition && stream == FLastStream) {
+            Error(2, "stream eof reached.");
+            FFrameBitmap.FillBlack();
+            return FFrameBitmap;
+        }
+        // after a backward seek the decoder already stands before any later position of the
+        // same stream: decoding on is cheaper than seeking back to the key frame again
+        const bool continueForward = FSeekedBackward && cacheWasValid && FLastPosition >= 0 &&
+                                     FLastPosition < position && stream == FLastStream;
+        if (!continueForward && !InternalSeek(streamIndex, true, position)) {
+            LogText(0, LastErrMsg() + "\n");
+            return FFrameBitmap;
+        }
+        target = StreamTarget(FormatContext()->streams[stream], position);
+    }
+
+    const AVCodecParameters* par = FormatContext()->streams[stream]->codecpar;
+    if (par->width == 0 || par->height == 0) {
+        LogText(0, "frame size of codec is invalid.\n");
+        SetLastErrMsg("frame size of codec is invalid");
+        return FFrameBitmap;
+    }
+    if (stream != FDecoderStream && !OpenDecoder(stream)) return FFrameBitmap;
+    if (FFrameBitmap.Width() != par->width || FFrameBitmap.Height() != par->height)
+        FFrameBitmap.SetSize(par->width, par->height);
+    DecodeFrame(stream, position, target);
+    return FFrameBitmap;
+}
+
+bool TAVProbe::OpenDecoder(int stream) {
+    CloseDecoder();
+    const AVStream* st = FormatContext()->streams[stream];
+    const AVCodec* codec = ff::avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) {
+        Error(0,
+              Format("Unsupported codec (id=%d) for input file stream #%d", st->codecpar->codec_id, stream));
+        return false;
+    }
+    AVCodecContext* decoder = ff::avcodec_alloc_context3(codec);
+    bool opened = false;
+    if (decoder && ff::avcodec_parameters_to_context(decoder, st->codecpar) >= 0) {
+        // frames then carry time stamps in the stream's time base
+        decoder->pkt_timebase = st->time_base;
+        std::lock_guard<std::mutex> lock(CodecLock);
+        opened = ff::avcodec_open2(decoder, codec, nullptr) >= 0;
+    }
+    if (!opened) {
+        {
+            std::lock_guard<std::mutex> lock(CodecLock);
+            ff::avcodec_free_context(&decoder);
+        }
+        // logging may reach other locks: never while the codec lock is held
+        Error(0, Format("Error while opening codec for input file stream #%d", stream));
+        return false;
+    }
+    FDecoder = decoder;
+    FDecoderStream = stream;
+    return true;
+}
+
+void TAVProbe::CloseDecoder() {
+    if (FDecoder) {
+        std::lock_guard<std::mutex> lock(CodecLock);
+        ff::avcodec_free_context(&FDecoder);
+    }
+    FDecoder = nullptr;
+    FDecoderStream = -1;
+}
+
+void TAVProbe::EndOfStream(int stream, int64_t position) {
+    Error(2, "stream eof reached.");
+    FFrameBitmap.FillBlack();
+    FLastPosition = position;
+    FLastStream = stream;
+    FAtEnd = true;
+}
+
+void TAVProbe::DecodeFrame(int stream, int64_t position, int64_t target) {
+    std::unique_ptr<AVPacket, TPacketFree> packet(ff::av_packet_alloc());
+    std::unique_ptr<AVFrame, TFrameFree> frame(ff::av_frame_alloc());
+    if (!packet || !frame) {
+        Error(0, "out of memory");
+        return;
+    }
+    AVFormatContext* ic = FormatContext();
+    const AVStream* st = ic->streams[stream];
+    bool inputEnded = false;
+    for (;;) {
+        // a packet may hold several pictures and a decoder may hold pictures back: take what it
+        // has before reading more
+        const int received = ff::avcodec_receive_frame(FDecoder, frame.get());
+        if (received >= 0) {
+            int64_t time = frame->best_effort_timestamp;
+            if (time == AV_NOPTS_VALUE) time = frame->pts;
+            if (FSeekedBackward && (time == AV_NOPTS_VALUE || time < target)) {
+                ff::av_frame_unref(frame.get());
+                continue;
+            }
+            if (!ConvertFrame(*frame)) {
+                Error(0, "Cannot initialize the toRGB conversion context");
+                FFrameBitmap.FillBlack();
+                return;
+            }
+            if (time != AV_NOPTS_VALUE)
+                FFramePTS =
+                    ff::av_rescale_q(time - KnownOrZero(st->start_time), st->time_base, MicrosecondBase);
+            FLastFrame.Assign(FFrameBitmap);
+            FIsImage2 = IsImage2Format();
+            FCacheValid = true;
+            FLastPosition = position;
+            FLastStream = stream;
+            return;
+        }
+        if (received == AVERROR_EOF || inputEnded) {
+            EndOfStream(stream, position);
+            return;
+        }
+        ++FCounts.PacketReads;
+        if (ff::av_read_frame(ic, packet.get()) < 0) {
+            // no more packets: let the decoder give up the pictures it still holds
+            inputEnded = true;
+            ff::avcodec_send_packet(FDecoder, nullptr);
+            continue;
+        }
+        // a damaged packet gives no picture; the next ones may
+        if (packet->stream_index == stream) ff::avcodec_send_packet(FDecoder, packet.get());
+        ff::av_packet_unref(packet.get());
+    }
+}
+
+bool TAVProbe::ConvertFrame(const AVFrame& frame) {
+    const int width = frame.width;
+    const int height = frame.height;
+    if (FFrameBitmap.Width() != width || FFrameBitmap.Height() != height) FFrameBitmap.SetSize(width, height);
+    const uint8_t* rows;
+    int lineSize;
+    if (frame.format == AV_PIX_FMT_BGR24 && width % 2 == 0 && height % 2 == 0 &&
+        FFrameBitmap.Stride() == frame.linesize[0]) {
+        // the decoder's rows already have the bitmap's layout
+        rows = frame.data[0];
+        lineSize = frame.linesize[0];
+    } else {
+        const int size = ff::av_image_get_buffer_size(AV_PIX_FMT_BGR24, width, height, 1);
+        if (size < 0) return false;
+        if (!FBuffer || FBufferSize < size) {
+            if (FBuffer) ff::av_free(FBuffer);
+            FBuffer = static_cast<uint8_t*>(ff::av_malloc(static_cast<size_t>(size)));
+            FBufferSize = FBuffer ? size : 0;
+            if (!FBuffer) return false;
+        }
+        FScaler =
+            ff::sws_getCachedContext(FScaler, width, height, static_cast<AVPixelFormat>(frame.format), width,
+                                     height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!FScaler) return false;
+        uint8_t* data[4] = {};
+        int lineSizes[4] = {};
+        ff::av_image_fill_arrays(data, lineSizes, FBuffer, AV_PIX_FMT_BGR24, width, height, 1);
+        ff::sws_scale(FScaler, frame.data, frame.linesize, 0, height, data, lineSizes);
+        rows = data[0];
+        lineSize = lineSizes[0];
+    }
+    for (int row = 0; row < height; ++row)
+        std::memcpy(FFrameBitmap.ScanLine(row), rows + static_cast<ptrdiff_t>(row) * lineSize,
+                    static_cast<size_t>(std::min(lineSize, FFrameBitmap.Stride())));
+    return true;
+}

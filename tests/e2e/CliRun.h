@@ -1,0 +1,18 @@
+// Running velmora-cli as a user would, for the end-to-end tests.
+#pragma once
+
+#include <string>
+
+struct TRunResult {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Single-quotes a text for the shell.
+std::string Quote(const std::string& text);
+std::string ReadAll(const std::string& path);
+// Runs the program with the (already quoted) arguments through the shell.
+TRunResult RunCli(const std::string& arguments);
+// Full path of a generated fixture file.
+std::string Fixture(const std::string& name);
