@@ -142,8 +142,10 @@
     X(av_get_picture_type_char)                                                                              \
     X(av_get_pix_fmt)                                                                                        \
     X(av_get_pix_fmt_name)                                                                                   \
+    X(av_get_pix_fmt_string)                                                                                 \
     X(av_get_sample_fmt)                                                                                     \
     X(av_get_sample_fmt_name)                                                                                \
+    X(av_get_sample_fmt_string)                                                                              \
     X(av_gettime)                                                                                            \
     X(av_gettime_relative)                                                                                   \
     X(av_image_alloc)                                                                                        \

@@ -1,0 +1,316 @@
+#include "Engine.h"
+
+#include "FFmpegFunctions.h"
+#include "FFmpegLoader.h"
+#include "UnicodeProtocol.h"
+#include "WideText.h"
+
+#include <cstdio>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::mutex PreviewLock;
+std::atomic<int> LogThreshold = 1;
+
+namespace {
+
+// Applies a priority to the calling thread. A thread that keeps the priority it inherited still
+// converts correctly, so a refused change is not an error.
+void ApplyThreadPriority(TConvertPriority priority) {
+    if (priority == tpIdle) {
+        const sched_param param{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+        return;
+    }
+    const int nice = priority == tpLowest ? 10 : priority == tpLower ? 5 : 0;
+    // On this system a thread id names one thread, so only the worker's priority changes.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice);
+}
+
+// The name on disk of a file the format library opened through its URL.
+std::string DiskName(const char* url) {
+    if (!url) return {};
+    if (!IsWideURL(url)) return url;
+    // A wide-name URL was opened by the OS under the UTF-8 bytes of the name.
+    return WideText::ToUtf8(URLToFileName(url));
+}
+
+} // namespace
+
+TCustomFFmpeg::TCustomFFmpeg() {
+    InitOptionContexts(OptionContexts);
+    OptionContexts.OnVerbose = [this](int level) { SetVerbose(level); };
+    ResetOptions();
+}
+
+TCustomFFmpeg::~TCustomFFmpeg() {
+    StopAndWait();
+    FreeAll();
+}
+
+void TCustomFFmpeg::StopAndWait() {
+    Stop();
+    JoinFinishedThread(FWorker);
+    JoinFinishedThread(FTerminateThread);
+}
+
+void TCustomFFmpeg::JoinFinishedThread(std::thread& thread) {
+    if (!thread.joinable()) return;
+    // An engine freed from its own terminate sink is freed on the thread that raised it; that
+    // thread touches nothing of the engine after the sink returns.
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
+    else
+        thread.join();
+}
+
+void TCustomFFmpeg::Reinitialize() {
+    if (!FFLoader.Loaded(ConverterLibraries)) return;
+    FreeAll();
+    ResetOptions();
+    {
+        std::lock_guard<std::mutex> lock(FThreadMutex);
+        FRunning = false;
+        FTerminated = false;
+    }
+    FStopRequested = false;
+    FFinished = false;
+    TotalDurationMs = -1;
+    AllocOptionContexts(OptionContexts, SwsFlags);
+}
+
+void TCustomFFmpeg::ResetOptions() {
+    static_cast<TEngineOptionState&>(*this) = TEngineOptionState{};
+    // The opened files stay: only FreeAll may close them, and it runs before every reset.
+    InputTsScales.clear();
+    InputCodecs.clear();
+    OutputCodecs.clear();
+    StreamMaps.clear();
+    MetaDataMaps.clear();
+    for (TBitstreamFilterChain& chain : PendingBitstreamFilters)
+        chain.clear();
+    OutputBitstreamFilters.clear();
+    Metadata.clear();
+    HookTimeRanges.clear();
+    HookRangeIndex = 0;
+    VideoFrameCount = 0;
+    HookAction = haContinue;
+    Counters = TProgressCounters{};
+    FErrorOccurred = false;
+    TotalDurationMs = -1;
+    {
+        std::lock_guard<std::mutex> lock(PreviewLock);
+        FPreviewFlags = 0;
+    }
+    std::lock_guard<std::mutex> lock(FThreadMutex);
+    FHasWorker = false;
+}
+
+void TCustomFFmpeg::CloseOutputFiles() {
+    std::vector<std::string> written;
+    for (AVFormatContext* oc : OutputFiles) {
+        if (!oc) continue;
+        if (oc->oformat && !(oc->oformat->flags & AVFMT_NOFILE)) {
+            written.push_back(DiskName(oc->url));
+            CloseMediaOutput(oc);
+        }
+        ff::avformat_free_context(oc);
+    }
+    OutputFiles.clear();
+    // A file that never received a byte is no output at all.
+    for (const std::string& name : written) {
+        if (name.empty()) continue;
+        struct stat info {};
+        if (stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
+            std::remove(name.c_str());
+    }
+}
+
+void TCustomFFmpeg::FreeAll() {
+    if (!FFLoader.Loaded(ConverterLibraries)) return;
+    FreeOptionContexts(OptionContexts);
+    CloseOutputFiles();
+    for (AVFormatContext*& ic : InputFiles)
+        CloseMediaInput(&ic);
+    InputFiles.clear();
+    IntraMatrix.reset();
+    InterMatrix.reset();
+    if (VStatsFile) std::fclose(VStatsFile);
+    VStatsFile = nullptr;
+    VStatsFileName.reset();
+    VideoCodecName.reset();
+    AudioCodecName.reset();
+    SubtitleCodecName.reset();
+    VideoStandard.clear();
+    VideoRcOverride.clear();
+    AudioLanguage.clear();
+    SubtitleLanguage.clear();
+    ResetRGBConverter(HookConverter);
+    ResetRGBConverter(PreviewConverter);
+}
+
+void TCustomFFmpeg::Log(int level, const std::string& msg) {
+    if (OnLog) OnLog(this, level, msg);
+}
+
+void TCustomFFmpeg::Fail(const std::string& msg) {
+    FLastError = msg;
+    throw FFmpegException(msg);
+}
+
+void TCustomFFmpeg::ReportFailure(const std::string& msg) {
+    FErrorOccurred = true;
+    FErrorMessage = msg;
+    // A failing log sink must not keep the engine from cleaning up and terminating.
+    try {
+        Log(-1, msg);
+    } catch (...) {
+    }
+}
+
+std::optional<std::thread::id> TCustomFFmpeg::Start(bool inThread, TConvertPriority priority) {
+    {
+        std::lock_guard<std::mutex> lock(FThreadMutex);
+        if (FRunning || FTerminated) return std::nullopt;
+    }
+    const char* missing = OutputFiles.empty()  ? "At least one output file must be specified"
+                          : InputFiles.empty() ? "At least one input file must be specified"
+                                               : nullptr;
+    if (missing) {
+        FreeAll();
+        ReportFailure(missing);
+        SignalTerminate();
+        return std::nullopt;
+    }
+    FStopRequested = false;
+    FFinished = false;
+    {
+        std::lock_guard<std::mutex> lock(FThreadMutex);
+        FRunning = true;
+        FTerminated = false;
+    }
+    if (!inThread) {
+        Run();
+        return std::nullopt;
+    }
+    JoinFinishedThread(FWorker);
+    {
+        std::lock_guard<std::mutex> lock(FThreadMutex);
+        FHasWorker = true;
+        FSuspended = true; // until the caller has recorded the thread and resumes it
+    }
+    try {
+        FWorker = std::thread([this, priority] {
+            ApplyThreadPriority(priority);
+            WaitWhilePaused();
+            Run();
+        });
+    } catch (const std::system_error& e) {
+        {
+            std::lock_guard<std::mutex> lock(FThreadMutex);
+            FHasWorker = false;
+            FSuspended = false;
+        }
+        FreeAll();
+        ReportFailure(std::string("Cannot create the conversion thread: ") + e.what());
+        SignalTerminate();
+        return std::nullopt;
+    }
+    return FWorker.get_id();
+}
+
+void TCustomFFmpeg::Run() {
+    FFinished = false;
+    std::optional<std::string> failure;
+    try {
+        Transcode();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "Unknown error";
+    }
+    if (failure) ReportFailure(*failure);
+    CloseOpenedCodecs();
+    FreeAll();
+    SignalTerminate();
+}
+
+void TCustomFFmpeg::Transcode() {
+    throw FFmpegException("Transcoding is not available yet");
+}
+
+void TCustomFFmpeg::CloseOpenedCodecs() {
+    std::lock_guard<std::mutex> lock(CodecLock);
+    for (AVCodecContext* encoder : OpenedEncoders) {
+        ff::av_freep(&encoder->stats_in);
+        ff::avcodec_close(encoder);
+    }
+    OpenedEncoders.clear();
+    for (AVCodecContext* decoder : OpenedDecoders)
+        ff::avcodec_close(decoder);
+    OpenedDecoders.clear();
+}
+
+void TCustomFFmpeg::Stop() {
+    std::lock_guard<std::mutex> lock(FThreadMutex);
+    if (FRunning) {
+        FStopRequested = true;
+        FSuspended = false;
+        FPauseCondition.notify_all();
+        return;
+    }
+    // One termination per engine, however often a never-run engine is stopped.
+    if (FTerminated || FTerminateThread.joinable()) return;
+    FTerminateThread = std::thread([this] {
+        ApplyThreadPriority(tpIdle);
+        SignalTerminate();
+    });
+}
+
+void TCustomFFmpeg::Pause() {
+    std::lock_guard<std::mutex> lock(FThreadMutex);
+    if (FHasWorker && FRunning) FSuspended = true;
+}
+
+void TCustomFFmpeg::Resume() {
+    std::lock_guard<std::mutex> lock(FThreadMutex);
+    if (!FHasWorker || !FSuspended) return;
+    FSuspended = false;
+    FPauseCondition.notify_all();
+}
+
+void TCustomFFmpeg::WaitWhilePaused() {
+    std::unique_lock<std::mutex> lock(FThreadMutex);
+    if (!FSuspended) return;
+    FParked = true;
+    FPauseCondition.wait(lock, [this] { return !FSuspended; });
+    FParked = false;
+}
+
+bool TCustomFFmpeg::IsPaused() const {
+    std::lock_guard<std::mutex> lock(FThreadMutex);
+    return FParked;
+}
+
+void TCustomFFmpeg::SignalTerminate() {
+    {
+        std::lock_guard<std::mutex> lock(FThreadMutex);
+        FTerminated = true;
+        FRunning = false;
+        FHasWorker = false;
+    }
+    if (OnTerminate) OnTerminate(this);
+}
+
+void TCustomFFmpeg::SetPreviewFlags(int flags) {
+    std::lock_guard<std::mutex> lock(PreviewLock);
+    FPreviewFlags = flags;
+}
+
+int TCustomFFmpeg::PreviewFlags() const {
+    std::lock_guard<std::mutex> lock(PreviewLock);
+    return FPreviewFlags;
+}
