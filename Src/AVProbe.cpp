@@ -9,22 +9,11 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
-#include <cstdarg>
 #include <stdexcept>
 
 namespace {
 
 constexpr AVRational MicrosecondBase{1, 1000000};
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 int SaturatedInt(int64_t value) {
     return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int>(value);
@@ -32,6 +21,16 @@ int SaturatedInt(int64_t value) {
 
 int64_t ToMicroseconds(int64_t value, AVRational timeBase) {
     return value == AV_NOPTS_VALUE ? -1 : ff::av_rescale_q(value, timeBase, MicrosecondBase);
+}
+
+// The fields audio and video stream records share.
+template <typename TInfo> void FillStreamInfo(TInfo& info, const AVStream* st, const AVCodecContext* codec) {
+    info.Language = MetadataValue(st->metadata, "language", "");
+    info.CodecName = CodecNameText(codec, false);
+    info.StartTime = st->start_time;
+    info.StartTimeUS = ToMicroseconds(st->start_time, st->time_base);
+    info.Duration = st->duration;
+    info.DurationUS = ToMicroseconds(st->duration, st->time_base);
 }
 
 // "%d.%.6d": whole seconds and the remaining microseconds.
@@ -259,12 +258,7 @@ bool TCustomAVProbe::GetAudioStreamInfo(int index, TAudioStreamInfo& info) {
                           "stream #%d is not audio stream."))
         return false;
     const AVStream* st = FFormatContext->streams[index];
-    info.Language = MetadataValue(st->metadata, "language", "");
-    info.CodecName = CodecNameText(FCodecs[index], false);
-    info.StartTime = st->start_time;
-    info.StartTimeUS = ToMicroseconds(st->start_time, st->time_base);
-    info.Duration = st->duration;
-    info.DurationUS = ToMicroseconds(st->duration, st->time_base);
+    FillStreamInfo(info, st, FCodecs[index]);
     info.BitRate = SaturatedInt(st->codecpar->bit_rate);
     info.Channels = st->codecpar->ch_layout.nb_channels;
     info.SampleRate = st->codecpar->sample_rate;
@@ -279,12 +273,7 @@ bool TCustomAVProbe::GetVideoStreamInfo(int index, TVideoStreamInfo& info) {
         return false;
     const AVStream* st = FFormatContext->streams[index];
     const AVCodecParameters* par = st->codecpar;
-    info.Language = MetadataValue(st->metadata, "language", "");
-    info.CodecName = CodecNameText(FCodecs[index], false);
-    info.StartTime = st->start_time;
-    info.StartTimeUS = ToMicroseconds(st->start_time, st->time_base);
-    info.Duration = st->duration;
-    info.DurationUS = ToMicroseconds(st->duration, st->time_base);
+    FillStreamInfo(info, st, FCodecs[index]);
     info.BitRate = SaturatedInt(par->bit_rate);
     info.Height = par->height;
     info.Width = par->width;

@@ -4,9 +4,9 @@
 
 #include "FFmpegFunctions.h"
 #include "FFmpegLoader.h"
+#include "MediaUtils.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,16 +16,6 @@
 namespace {
 
 constexpr AVRational MicrosecondBase{1, 1000000};
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 int64_t KnownOrZero(int64_t value) {
     return value == AV_NOPTS_VALUE ? 0 : value;

@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+// printf-style formatting into a string of any length.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // "hh:mm:ss.mmm"; hours are not limited.
 std::string TimeToText(int64_t microseconds);
 
