@@ -9,7 +9,6 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
-#include <regex>
 
 namespace {
 
@@ -367,7 +366,7 @@ TEST_F(EngineOptions, VideoStatisticsGoToADefaultFileBesideTheProgramOrANamedOne
     ASSERT_TRUE(Engine.VStatsFileName);
     const std::filesystem::path name = *Engine.VStatsFileName;
     EXPECT_EQ(name.parent_path(), std::filesystem::read_symlink("/proc/self/exe").parent_path());
-    EXPECT_TRUE(std::regex_match(name.filename().string(), std::regex(R"(vstats_\d{6}\.log)"))) << name;
+    EXPECT_THAT(name.filename().string(), ::testing::MatchesRegex("vstats_[0-9]{6}\\.log"));
     Engine.ParseOption("vstats_file", "/tmp/mine.log");
     EXPECT_EQ(Engine.VStatsFileName, "/tmp/mine.log");
 }
