@@ -121,6 +121,7 @@
     X(av_channel_layout_copy)                                                                                \
     X(av_channel_layout_default)                                                                             \
     X(av_channel_layout_describe)                                                                            \
+    X(av_channel_layout_from_mask)                                                                           \
     X(av_channel_layout_uninit)                                                                              \
     X(av_compare_ts)                                                                                         \
     X(av_d2q)                                                                                                \
@@ -128,6 +129,7 @@
     X(av_dict_free)                                                                                          \
     X(av_dict_get)                                                                                           \
     X(av_dict_set)                                                                                           \
+    X(av_dict_set_int)                                                                                       \
     X(av_find_nearest_q_idx)                                                                                 \
     X(av_frame_alloc)                                                                                        \
     X(av_frame_free)                                                                                         \

@@ -1,5 +1,6 @@
 // velmora-cli: the converter's media side from a terminal.
 #include "CliSupport.h"
+#include "EngineCommand.h"
 #include "FrameCommand.h"
 #include "ProbeCommand.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     AddProbeCommand(app, &exitCode);
     AddFrameCommand(app, &exitCode);
+    AddEngineCommand(app, &exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -133,9 +133,12 @@ void TCustomFFmpeg::FreeAll() {
     if (!FFLoader.Loaded(ConverterLibraries)) return;
     FreeOptionContexts(OptionContexts);
     CloseOutputFiles();
+    FreeStreamContexts();
+    ReleaseFrameHooks(FrameHooks);
     for (AVFormatContext*& ic : InputFiles)
         CloseMediaInput(&ic);
     InputFiles.clear();
+    InputTsOffsets.clear();
     IntraMatrix.reset();
     InterMatrix.reset();
     if (VStatsFile) std::fclose(VStatsFile);

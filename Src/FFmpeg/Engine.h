@@ -5,6 +5,7 @@
 
 #include "Bitmap.h"
 #include "EngineOptions.h"
+#include "FrameHooks.h"
 #include "MediaUtils.h"
 
 #include <array>
@@ -39,6 +40,21 @@ inline constexpr int PreviewFlagWindow = 1; // Preview
 inline constexpr int PreviewFlagBitmap = 2; // PreviewBitmap
 
 class TCustomFFmpeg;
+
+// One stream of an output file as the stream builders leave it: its encoder context (not opened
+// yet), whether its packets are copied, and the fixed quality asked for (lambda units).
+struct TOutputStream {
+    AVCodecContext* Codec = nullptr;
+    bool StreamCopy = false;
+    float Quality = 0;
+};
+
+// Which media types the opened inputs carry.
+struct TInputMediaTypes {
+    bool Video = false;
+    bool Audio = false;
+    bool Subtitle = false;
+};
 
 // Event sinks; a sink is assigned when the function is not empty.
 using TEngineLogSink = std::function<void(TCustomFFmpeg* sender, int level, const std::string& msg)>;
@@ -107,6 +123,22 @@ class TCustomFFmpeg : public TEngineOptionState {
     void SetPreviewFlags(int flags);
     int PreviewFlags() const;
 
+    // ---- files ----
+    // Opens a media file for reading and takes its streams' parameters into the option state;
+    // false with the reason in LastError.
+    bool OpenInput(const std::wstring& fileName);
+    // Creates an output file with its streams; the number of output files, or -1 with the reason
+    // in LastError.
+    int OpenOutput(const std::wstring& fileName);
+    // Add one stream to output file File (whose context is Oc); they raise FFmpegException.
+    void new_video_stream(AVFormatContext* oc, int file);
+    void new_audio_stream(AVFormatContext* oc, int file);
+    void new_subtitle_stream(AVFormatContext* oc, int file);
+    TInputMediaTypes check_audio_video_sub_inputs() const;
+    // Fills the option state for a VCD, SVCD, DVD or DV output; Norm "pal", "ntsc", "film" or
+    // anything else for automatic detection.
+    void SetTarget(const std::string& type, const std::string& norm, const std::string& defaultNorm);
+
     // ---- options ----
     void ParseOption(const std::string& name, const std::string& value);
     // Option names that take no value on a command line (switches and flags).
@@ -173,6 +205,13 @@ class TCustomFFmpeg : public TEngineOptionState {
     std::vector<const AVCodec*> InputCodecs; // null: the stream's codec id decides
     std::vector<AVFormatContext*> OutputFiles;
     std::vector<const AVCodec*> OutputCodecs;
+    // Decoder contexts made from each input stream's parameters, [file][stream]; the pass opens
+    // the ones it decodes with.
+    std::vector<std::vector<AVCodecContext*>> InputStreamContexts;
+    std::vector<std::vector<TOutputStream>> OutputStreams; // [file][stream]
+    // Muxer options that only reach a muxer when its header is written, per output file.
+    std::vector<AVDictionary*> OutputFileOptions;
+    TFrameHook* FrameHooks = nullptr; // added by "vhook", released by FreeAll
     std::vector<TStreamMap> StreamMaps;
     std::vector<TMetaDataMap> MetaDataMaps;
     std::array<TBitstreamFilterChain, 3> PendingBitstreamFilters;           // by TFilterChainType
@@ -256,6 +295,17 @@ class TCustomFFmpeg : public TEngineOptionState {
     void OptTag(const std::string& name, const std::string& value);
     void OptBitstreamFilter(const std::string& name, const std::string& value);
     void OptThreads(const std::string& name, const std::string& value);
+    void OptTarget(const std::string& name, const std::string& value);
+    void OptNewStream(const std::string& name, const std::string& value);
+    void OptVHook(const std::string& name, const std::string& value);
+
+    bool OpenInputFile(const std::wstring& fileName, const std::string& url);
+    void TakeInputStream(AVFormatContext* ic, unsigned index, AVCodecContext* ctx);
+    int OpenOutputFile(const std::wstring& fileName, const std::string& url, AVFormatContext*& oc);
+    void AddOutputStreams(AVFormatContext* oc, int file);
+    TOutputStream& NewOutputStream(AVFormatContext* oc, int file, AVMediaType type, TFilterChainType chain);
+    void DropOutputFilesFrom(size_t count);
+    void FreeStreamContexts();
 
     void SetCrop(char side, int value);
     void SetPad(char side, int value);

@@ -348,3 +348,24 @@ void TCustomFFmpeg::OptMatrix(const std::string& name, const std::string& value)
     const int failedAt = OptionValues::ParseQuantMatrix(value, *matrix);
     if (failedAt >= 0) Fail("Syntax error in matrix \"" + value + "\" at coeff " + std::to_string(failedAt));
 }
+
+// ---- frame hooks ----
+
+void TCustomFFmpeg::OptVHook(const std::string&, const std::string& value) {
+    // "|" separates the module and its arguments when present, so that arguments may hold blanks.
+    const char* separators = value.find('|') != std::string::npos ? "|" : " \t";
+    std::vector<std::string> tokens;
+    size_t start = value.find_first_not_of(separators);
+    while (start != std::string::npos && tokens.size() < 63) {
+        const size_t end = value.find_first_of(separators, start);
+        tokens.push_back(value.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        start = end == std::string::npos ? end : value.find_first_not_of(separators, end);
+    }
+    std::vector<char*> argv;
+    for (std::string& token : tokens)
+        argv.push_back(token.data());
+    argv.push_back(nullptr);
+    if (AddFrameHook(FrameHooks, static_cast<int>(tokens.size()), argv.data()) != 0)
+        Fail("Failed to add video hook function: " + value);
+    UsingVHook = true;
+}

@@ -66,6 +66,8 @@ std::vector<TMediaDescription> MediaFixtures() {
         {.FileName = L"h264_aac.mp4", .Streams = {X264(), Audio("aac")}},
         // MPEG-2 program stream: the format that shows stream ids
         {.FileName = L"mpeg2_mp2.mpg", .Muxer = "vob", .Streams = {Video("mpeg2video"), Audio("mp2", 48000)}},
+        // a rate no television norm has
+        {.FileName = L"fps15.mkv", .Seconds = 1.0, .Streams = {Video("mpeg4", {15, 1})}},
         {.FileName = L"ntsc.mp4", .Streams = {Video("mpeg4", {30000, 1001}), Audio("aac", 48000)}},
         {.FileName = L"v1a2.mkv",
          .Title = "Fixture title",

@@ -6,6 +6,6 @@
 #include <vector>
 
 // Bumped whenever a fixture's content or the set of fixtures changes, so cached folders are rebuilt.
-inline constexpr int FixtureVersion = 2;
+inline constexpr int FixtureVersion = 3;
 
 std::vector<TMediaDescription> MediaFixtures();

@@ -1,0 +1,107 @@
+#include "EngineCommand.h"
+
+#include "CliSupport.h"
+#include "EngineArguments.h"
+#include "FFmpeg/Engine.h"
+#include "FFmpegFunctions.h"
+#include "WideText.h"
+
+#include <iostream>
+#include <memory>
+
+namespace {
+
+std::string StreamText(const AVCodecParameters* par, const AVCodecContext* ctx) {
+    const AVMediaType type = ctx ? ctx->codec_type : par->codec_type;
+    const AVCodecID id = ctx ? ctx->codec_id : par->codec_id;
+    const char* kind = ff::av_get_media_type_string(type);
+    std::string text = std::string(kind ? kind : "unknown") + " " + ff::avcodec_get_name(id);
+    if (type == AVMEDIA_TYPE_VIDEO) {
+        const int width = ctx ? ctx->width : par->width;
+        const int height = ctx ? ctx->height : par->height;
+        text += " " + std::to_string(width) + "x" + std::to_string(height);
+    } else if (type == AVMEDIA_TYPE_AUDIO) {
+        const int rate = ctx ? ctx->sample_rate : par->sample_rate;
+        const int channels = ctx ? ctx->ch_layout.nb_channels : par->ch_layout.nb_channels;
+        text += " " + std::to_string(rate) + " Hz " + std::to_string(channels) + " ch";
+    }
+    return text;
+}
+
+void ReportFiles(const TCustomFFmpeg& engine) {
+    for (size_t f = 0; f < engine.InputFiles.size(); ++f) {
+        const AVFormatContext* ic = engine.InputFiles[f];
+        std::cout << "Input #" << f << ": " << ic->url << " (" << ic->iformat->name << ")\n";
+        for (unsigned s = 0; s < ic->nb_streams; ++s)
+            std::cout << "  stream " << s << ": " << StreamText(ic->streams[s]->codecpar, nullptr) << "\n";
+    }
+    for (size_t f = 0; f < engine.OutputFiles.size(); ++f) {
+        const AVFormatContext* oc = engine.OutputFiles[f];
+        std::cout << "Output #" << f << ": " << oc->url << " (" << oc->oformat->name << ")\n";
+        for (size_t s = 0; s < engine.OutputStreams[f].size(); ++s) {
+            const TOutputStream& stream = engine.OutputStreams[f][s];
+            std::cout << "  stream " << s << ": "
+                      << (stream.StreamCopy
+                              ? std::string(ff::av_get_media_type_string(stream.Codec->codec_type)) + " copy"
+                              : StreamText(nullptr, stream.Codec))
+                      << "\n";
+        }
+    }
+}
+
+// Applies one step; false with the reason on stderr.
+bool ApplyStep(TCustomFFmpeg& engine, const TEngineStep& step) {
+    switch (step.Kind) {
+    case TEngineStep::Option:
+        engine.ParseOption(step.Name, step.Value);
+        return true;
+    case TEngineStep::Input:
+        if (engine.OpenInput(ArgumentToFileName(step.Name))) return true;
+        break;
+    case TEngineStep::Output:
+        if (engine.OpenOutput(ArgumentToFileName(step.Name)) >= 0) return true;
+        break;
+    }
+    std::cerr << engine.LastError() << "\n";
+    return false;
+}
+
+int RunEngine(const std::vector<std::string>& args) {
+    const TEngineArguments parsed = SplitEngineArguments(args, TCustomFFmpeg::OptionTakesNoValue);
+    if (!parsed.Error.empty()) {
+        std::cerr << parsed.Error << "\n";
+        return 1;
+    }
+    if (!LoadConverterLibraries()) return 1;
+    SetLibraryLogLevel(AV_LOG_QUIET);
+    auto engine = std::make_unique<TCustomFFmpeg>();
+    engine->Reinitialize();
+    engine->OnLog = [](TCustomFFmpeg*, int level, const std::string& msg) {
+        std::cout << "[" << level << "] " << msg << "\n";
+    };
+    try {
+        for (const TEngineStep& step : parsed.Steps)
+            if (!ApplyStep(*engine, step)) return 1;
+    } catch (const std::exception& e) {
+        // FFmpegException and the value conversion errors carry the user's message.
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    ReportFiles(*engine);
+    std::cerr
+        << "Converting is not available yet: the files were opened and checked, nothing was converted.\n";
+    return 2;
+}
+
+} // namespace
+
+void AddEngineCommand(CLI::App& app, int* exitCode) {
+    CLI::App* engine = app.add_subcommand(
+        "engine", "Open inputs and outputs with options in the conversion engine's vocabulary");
+    engine->prefix_command();
+    engine->set_help_flag("--help", "Print this help message and exit");
+    engine->footer("Usage: velmora-cli engine [-name [value]]... -i INPUT [-name [value]]... OUTPUT "
+                   "[-newvideo|-newaudio|-newsubtitle]...\nOptions apply in order: those before an input "
+                   "belong to it, those before an output to it.");
+    engine->callback([engine, exitCode] { *exitCode = RunEngine(engine->remaining()); });
+}
