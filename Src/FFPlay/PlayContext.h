@@ -1,0 +1,166 @@
+// The playback core: one TPlayContext per open file, with its read thread, video decode thread,
+// the audio device callback, the one-slot picture queue and the clocks that keep them in step.
+#pragma once
+
+#include "Bitmap.h"
+#include "FFPlay/DisplayGeometry.h"
+#include "FFPlay/FrameTiming.h"
+#include "FFPlay/PacketQueue.h"
+#include "FFPlay/Waveform.h"
+#include "MediaHeaders.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TCustomPlayer;
+
+// Decoded audio lands in one fixed buffer; nothing is allocated per block.
+inline constexpr int AudioBufferSize = 288000;
+// The read thread pauses while a queue holds more than this.
+inline constexpr int MaxAudioQueueSize = 81920;
+inline constexpr int MaxVideoQueueSize = 1310720;
+
+// The user events of the player's event loop, as offsets from the registered base.
+enum TPlayEvent : int {
+    peAllocatePicture = 0,
+    peRefresh = 1,
+    peQuit = 2,
+    peRedisplay = 3,
+    PlayEventCount = 4,
+};
+
+// The picture waiting for display, as YUV 4:2:0 at the video's own size. The overlay buffer is
+// made only on the event-loop thread; the decode thread fills it under OverlayLock.
+struct TPictureSlot {
+    double Pts = 0;
+    std::vector<uint8_t> Overlay;
+    uint8_t* Planes[3] = {};
+    int Pitches[3] = {};
+    int Width = 0;
+    int Height = 0;
+    bool Allocated = false; // guarded by the picture mutex
+    std::mutex OverlayLock;
+};
+
+struct TPlayContext {
+    TCustomPlayer* Owner = nullptr;
+    std::wstring FileName;
+    std::string FileNameText; // for messages
+
+    // 0 opening, 1 opened, -1 failed, -2 failed and the read thread has cleaned up
+    std::atomic<int> OpenState{0};
+    int64_t StartTime = 0;      // µs
+    int64_t Duration = -1;      // µs, -1 unknown
+    int64_t AudioDuration = -1; // µs, -1 unknown or no audio
+    bool IsImageSequence = false;
+    bool IsCapture = false;
+    bool ReadErrorLogged = false; // read thread only
+    bool EndOfFile = false;       // read thread only
+
+    SDL_Thread* ReadThread = nullptr; // an SDL thread: SDL keeps per-thread state for it and frees it
+    std::thread VideoThread;
+    std::atomic<bool> Abort{false};
+    std::atomic<bool> Paused{false};
+    bool LastPaused = false; // read thread only
+    std::atomic<bool> SeekRequest{false};
+    std::atomic<int64_t> SeekTarget{0}; // µs in the container's time
+    int SeekFlags = 0;
+
+    AVFormatContext* FormatContext = nullptr;
+    int AudioStreamIndex = -1;
+    int VideoStreamIndex = -1;
+    AVStream* AudioStream = nullptr;
+    AVStream* VideoStream = nullptr;
+    AVCodecContext* AudioCodec = nullptr;
+    AVCodecContext* VideoCodec = nullptr;
+    int SyncSource = 0; // 0: audio is the master clock
+    int WantedAudio = 0;
+    int WantedVideo = 0;
+
+    TPacketQueue AudioQueue;
+    TPacketQueue VideoQueue;
+
+    // audio (the device callback thread, unless noted)
+    uint32_t AudioDevice = 0;
+    int AudioSampleRate = 0;
+    int AudioChannels = 0; // of the signed 16-bit samples handed to the device
+    std::atomic<double> AudioClock{0};
+    std::vector<uint8_t> AudioBuffer;
+    const uint8_t* AudioBlock = nullptr;
+    std::atomic<int> BlockSize{0};
+    std::atomic<int> BlockIndex{0};
+    AVPacket* AudioPacket = nullptr;
+    AVFrame* AudioFrame = nullptr;
+    bool AudioDecoderFed = false; // the decoder may hold frames of the last packet sent
+    int SourceSampleFormat = AV_SAMPLE_FMT_S16;
+    SwrContext* Converter = nullptr;
+
+    // waveform: written by the device callback, drawn by the event loop
+    // set by the read thread once the streams are open, when the device callback may already run
+    std::atomic<bool> WaveformMode{false};
+    std::mutex WaveLock;
+    std::vector<int16_t> SampleRing = std::vector<int16_t>(WaveformRingSize);
+    int RingIndex = 0;
+    int LastStart = 0;
+    TBitmap WaveImage;
+
+    // picture timing: the event loop and the pause toggle
+    std::mutex TimingLock;
+    TFrameTimer Timer;
+    double CurrentPts = 0;
+    int64_t CurrentPtsTime = 0;
+    bool PictureShown = false; // event-loop thread only
+
+    // the decode thread's prediction for the next picture
+    double VideoClock = 0;
+    SwsContext* Scaler = nullptr;
+
+    TPictureSlot Slot;
+    int PictureCount = 0; // 0 or 1, guarded by PictureMutex
+    std::mutex PictureMutex;
+    std::condition_variable PictureCond;
+
+    // the drawing area: event-loop thread only
+    bool SurfaceOpen = false;
+    TDisplayRect Area;
+};
+
+// Makes the context and starts its read thread; the caller waits for OpenState to leave 0.
+// Null when the thread cannot start.
+TPlayContext* StartPlayContext(TCustomPlayer* owner, const std::wstring& fileName);
+// Ends every thread of the context (the read thread closes the decoders and the input). Not on one
+// of the context's own threads.
+void EndPlayContext(TPlayContext* ctx);
+// Frees a context whose threads have ended or are ending by themselves (a failed open).
+void FreePlayContext(TPlayContext* ctx);
+
+void TogglePause(TPlayContext* ctx);
+// False when a seek is still pending: a second request before the first was taken is dropped.
+bool RequestSeek(TPlayContext* ctx, int64_t target);
+
+// The first of the player's event numbers; SDL hands them out for the whole process and never
+// takes them back, so they are registered once. (uint32_t)-1 when SDL has none left.
+uint32_t PlayEventBase();
+// The event carries the context's address only: timers may still fire after it was freed, and
+// the event loop compares the address with the open context before using it.
+bool PushPlayEvent(TPlayContext* ctx, TPlayEvent event);
+void ScheduleRefresh(TPlayContext* ctx, int ms);
+
+double AudioClockNow(TPlayContext* ctx);
+double VideoClockNow(TPlayContext* ctx);
+double MasterClock(TPlayContext* ctx);
+
+// The video decode thread and the device callback.
+void VideoDecodeThread(TPlayContext* ctx);
+void AudioDeviceCallback(void* userdata, uint8_t* stream, int len);
+
+// The display side, on the event-loop thread.
+void OpenVideoSurface(TPlayContext* ctx);
+void AllocatePicture(TPlayContext* ctx);
+void Display(TPlayContext* ctx);
+void Refresh(TPlayContext* ctx);

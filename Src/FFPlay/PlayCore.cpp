@@ -1,0 +1,413 @@
+#include "FFPlay/PlayContext.h"
+
+#include "FFPlay/Player.h"
+#include "FFmpegFunctions.h"
+#include "FFmpegLoader.h"
+#include "MainThread.h"
+#include "UnicodeProtocol.h"
+#include "WideText.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string TrimmedSDLError() {
+    std::string text = ff::SDL_GetError();
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+int InterruptCallback(void* opaque) {
+    return static_cast<TPlayContext*>(opaque)->Abort ? 1 : 0;
+}
+
+Uint32 RefreshTimer(Uint32, void* param) {
+    PushPlayEvent(static_cast<TPlayContext*>(param), peRefresh);
+    return 0;
+}
+
+void Log(TPlayContext* ctx, const std::string& text) {
+    ctx->Owner->DoLog(ltError, text, false);
+}
+
+void LogForFile(TPlayContext* ctx, const char* suffix) {
+    Log(ctx, ctx->FileNameText + suffix);
+}
+
+bool OpenAudioDevice(TPlayContext* ctx, AVCodecContext* codec) {
+    SDL_AudioSpec wanted{};
+    SDL_AudioSpec obtained{};
+    wanted.freq = codec->sample_rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = static_cast<Uint8>(ctx->AudioChannels);
+    wanted.silence = 0;
+    wanted.samples = 1024;
+    wanted.callback = AudioDeviceCallback;
+    wanted.userdata = ctx;
+    ctx->AudioDevice = ff::SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (ctx->AudioDevice == 0) return false;
+    ctx->AudioSampleRate = codec->sample_rate;
+    return true;
+}
+
+void FreeCodec(AVCodecContext** codec) {
+    std::lock_guard<std::mutex> lock(CodecLock);
+    ff::avcodec_free_context(codec);
+}
+
+bool OpenStreamComponent(TPlayContext* ctx, int index) {
+    AVStream* st = ctx->FormatContext->streams[index];
+    const AVCodecParameters* par = st->codecpar;
+    const bool audio = par->codec_type == AVMEDIA_TYPE_AUDIO;
+    const AVCodec* decoder = ff::avcodec_find_decoder(par->codec_id);
+    AVCodecContext* codec = decoder ? ff::avcodec_alloc_context3(decoder) : nullptr;
+    int result = -1;
+    if (codec && ff::avcodec_parameters_to_context(codec, par) >= 0) {
+        codec->pkt_timebase = st->time_base;
+        codec->workaround_bugs = 1;
+        codec->error_concealment = 3;
+        std::lock_guard<std::mutex> lock(CodecLock);
+        result = ff::avcodec_open2(codec, decoder, nullptr);
+    }
+    if (result < 0) {
+        if (codec) FreeCodec(&codec);
+        Log(ctx, "avcodec_open() failed.");
+        return false;
+    }
+    if (audio) {
+        // more than two channels are mixed down: the device gets mono or stereo
+        const int channels = codec->ch_layout.nb_channels;
+        ctx->AudioChannels = channels == 1 || channels == 2 ? channels : 2;
+        if (!OpenAudioDevice(ctx, codec)) {
+            Log(ctx, "SDL_OpenAudio() failed: " + TrimmedSDLError());
+            FreeCodec(&codec);
+            return false;
+        }
+        ctx->SourceSampleFormat = AV_SAMPLE_FMT_S16;
+    }
+    st->discard = AVDISCARD_DEFAULT;
+    if (audio) {
+        ctx->AudioStreamIndex = index;
+        ctx->AudioStream = st;
+        ctx->AudioCodec = codec;
+        ctx->AudioDuration = st->duration != AV_NOPTS_VALUE
+                                 ? ff::av_rescale_q(st->duration, st->time_base, AV_TIME_BASE_Q)
+                                 : -1;
+        ctx->BlockSize = 0;
+        ctx->BlockIndex = 0;
+        ctx->AudioBuffer.resize(AudioBufferSize);
+        ctx->AudioPacket = ff::av_packet_alloc();
+        ctx->AudioFrame = ff::av_frame_alloc();
+        ff::SDL_PauseAudioDevice(ctx->AudioDevice, 0);
+    } else {
+        ctx->VideoStreamIndex = index;
+        ctx->VideoStream = st;
+        ctx->VideoCodec = codec;
+        const int64_t now = ff::av_gettime();
+        {
+            std::lock_guard<std::mutex> lock(ctx->TimingLock);
+            ctx->Timer.LastFrameDelay = InitialFrameDelay;
+            ctx->Timer.FrameTimer = now / 1000000.0;
+            ctx->CurrentPtsTime = now;
+        }
+        ctx->VideoThread = std::thread(VideoDecodeThread, ctx);
+    }
+    return true;
+}
+
+void CloseStreamComponent(TPlayContext* ctx, bool audio) {
+    AVStream* st = audio ? ctx->AudioStream : ctx->VideoStream;
+    if (!st) return;
+    if (audio) {
+        ctx->AudioQueue.Abort();
+        ff::SDL_CloseAudioDevice(ctx->AudioDevice);
+        ctx->AudioDevice = 0;
+        ctx->AudioQueue.Flush();
+        ff::swr_free(&ctx->Converter);
+        ff::av_packet_free(&ctx->AudioPacket);
+        ff::av_frame_free(&ctx->AudioFrame);
+        FreeCodec(&ctx->AudioCodec);
+        ctx->AudioStreamIndex = -1;
+        ctx->AudioDuration = -1;
+        ctx->AudioStream = nullptr;
+    } else {
+        ctx->VideoQueue.Abort();
+        {
+            std::lock_guard<std::mutex> lock(ctx->PictureMutex);
+            ctx->PictureCond.notify_all();
+        }
+        if (ctx->VideoThread.joinable()) ctx->VideoThread.join();
+        ctx->VideoQueue.Flush();
+        ff::sws_freeContext(ctx->Scaler);
+        ctx->Scaler = nullptr;
+        FreeCodec(&ctx->VideoCodec);
+        ctx->VideoStreamIndex = -1;
+        ctx->VideoStream = nullptr;
+    }
+    st->discard = AVDISCARD_ALL;
+}
+
+void CloseInput(TPlayContext* ctx) {
+    CloseStreamComponent(ctx, true);
+    CloseStreamComponent(ctx, false);
+    CloseMediaInput(&ctx->FormatContext);
+}
+
+// Every stream of the other kinds keeps being discarded: only the first audio and the first video
+// stream the counters allow are played.
+void ChooseStreams(TPlayContext* ctx, int& audioIndex, int& videoIndex) {
+    const TCustomPlayer* owner = ctx->Owner;
+    AVFormatContext* fc = ctx->FormatContext;
+    for (unsigned i = 0; i < fc->nb_streams; ++i)
+        fc->streams[i]->discard = AVDISCARD_ALL;
+    for (unsigned i = 0; i < fc->nb_streams; ++i) {
+        switch (fc->streams[i]->codecpar->codec_type) {
+        case AVMEDIA_TYPE_AUDIO:
+            if (ctx->WantedAudio >= 0 && !owner->DisableAudio) audioIndex = static_cast<int>(i);
+            --ctx->WantedAudio;
+            break;
+        case AVMEDIA_TYPE_VIDEO:
+            if (ctx->WantedVideo >= 0 && !owner->DisableVideo) videoIndex = static_cast<int>(i);
+            --ctx->WantedVideo;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool OpenInput(TPlayContext* ctx) {
+    TCustomPlayer* owner = ctx->Owner;
+    ctx->FormatContext = ff::avformat_alloc_context();
+    if (!ctx->FormatContext) {
+        owner->SetLastErrMsg(OpenErrorText(ctx->FileName, AVERROR(ENOMEM)));
+        return false;
+    }
+    ctx->FormatContext->interrupt_callback.callback = InterruptCallback;
+    ctx->FormatContext->interrupt_callback.opaque = ctx;
+    AVDictionary* options = nullptr;
+    if (owner->FrameWidth > 0 && owner->FrameHeight > 0) {
+        const std::string size = std::to_string(owner->FrameWidth) + "x" + std::to_string(owner->FrameHeight);
+        ff::av_dict_set(&options, "video_size", size.c_str(), 0);
+    }
+    const int result = OpenMediaInput(&ctx->FormatContext, FileNameToURL(ctx->FileName), nullptr, &options);
+    ff::av_dict_free(&options);
+    if (result < 0) {
+        owner->SetLastErrMsg(OpenErrorText(ctx->FileName, result));
+        return false;
+    }
+    int infoResult;
+    {
+        std::lock_guard<std::mutex> lock(CodecLock);
+        infoResult = ff::avformat_find_stream_info(ctx->FormatContext, nullptr);
+    }
+    if (infoResult < 0) {
+        owner->SetLastErrMsg(ctx->FileNameText + ": could not find codec parameters");
+        return false;
+    }
+    const char* demuxer = ctx->FormatContext->iformat->name;
+    ctx->IsImageSequence = std::strcmp(demuxer, "image2") == 0;
+    ctx->IsCapture = false;
+
+    int audioIndex = -1;
+    int videoIndex = -1;
+    ChooseStreams(ctx, audioIndex, videoIndex);
+    if (audioIndex >= 0) OpenStreamComponent(ctx, audioIndex);
+    if (videoIndex >= 0) OpenStreamComponent(ctx, videoIndex);
+    if (ctx->VideoStreamIndex < 0 && !owner->DisableDisplay) ctx->WaveformMode = true;
+    if (ctx->AudioStreamIndex < 0 && ctx->VideoStreamIndex < 0) {
+        owner->SetLastErrMsg(ctx->FileNameText + ": could not open codecs, no stream to play.");
+        return false;
+    }
+    return true;
+}
+
+void PutFlush(TPacketQueue& queue) {
+    AVPacket* flush = ff::av_packet_alloc();
+    if (!flush) return;
+    MakeFlushPacket(flush);
+    queue.Flush();
+    queue.Put(flush);
+    ff::av_packet_free(&flush);
+}
+
+void DoSeek(TPlayContext* ctx) {
+    AVFormatContext* fc = ctx->FormatContext;
+    const int index = ctx->VideoStreamIndex >= 0 ? ctx->VideoStreamIndex : ctx->AudioStreamIndex;
+    int64_t target = ctx->SeekTarget;
+    if (index >= 0) target = ff::av_rescale_q(target, AV_TIME_BASE_Q, fc->streams[index]->time_base);
+    if (ff::av_seek_frame(fc, index, target, ctx->SeekFlags) < 0) {
+        LogForFile(ctx, ": error while seeking");
+    } else {
+        if (ctx->AudioStreamIndex >= 0) PutFlush(ctx->AudioQueue);
+        if (ctx->VideoStreamIndex >= 0) PutFlush(ctx->VideoQueue);
+    }
+    ctx->EndOfFile = false;
+    ctx->ReadErrorLogged = false;
+    ctx->SeekRequest = false;
+}
+
+// Returns when abort is set or reading met an I/O error.
+void ReadLoop(TPlayContext* ctx) {
+    AVFormatContext* fc = ctx->FormatContext;
+    AVPacket* packet = ff::av_packet_alloc();
+    AVPacket* empty = ff::av_packet_alloc();
+    if (!packet || !empty) {
+        ff::av_packet_free(&packet);
+        ff::av_packet_free(&empty);
+        return;
+    }
+    while (!ctx->Abort) {
+        if (ctx->Paused != ctx->LastPaused) {
+            ctx->LastPaused = ctx->Paused;
+            if (ctx->LastPaused)
+                ff::av_read_pause(fc);
+            else
+                ff::av_read_play(fc);
+        }
+        if (ctx->SeekRequest) DoSeek(ctx);
+        if (ctx->AudioQueue.Size() > MaxAudioQueueSize || ctx->VideoQueue.Size() > MaxVideoQueueSize) {
+            SleepMs(10);
+            continue;
+        }
+        if (ctx->EndOfFile) {
+            // an empty packet makes the decoder give up the pictures it still holds
+            if (ctx->VideoStreamIndex >= 0) {
+                empty->stream_index = ctx->VideoStreamIndex;
+                ctx->VideoQueue.Put(empty);
+            }
+            SleepMs(10);
+            continue;
+        }
+        const int result = ff::av_read_frame(fc, packet);
+        if (result < 0) {
+            if (!ctx->IsImageSequence && !ctx->ReadErrorLogged) {
+                LogForFile(ctx, ": error or end of file");
+                ctx->ReadErrorLogged = true;
+            }
+            if (result == AVERROR_EOF) ctx->EndOfFile = true;
+            if (fc->pb && fc->pb->error) break;
+            if (!ctx->EndOfFile) SleepMs(100);
+            continue;
+        }
+        if (packet->stream_index == ctx->AudioStreamIndex)
+            ctx->AudioQueue.Put(packet);
+        else if (packet->stream_index == ctx->VideoStreamIndex)
+            ctx->VideoQueue.Put(packet);
+        ff::av_packet_unref(packet);
+    }
+    ff::av_packet_free(&packet);
+    ff::av_packet_free(&empty);
+}
+
+int ReadThreadBody(void* data) {
+    auto* ctx = static_cast<TPlayContext*>(data);
+    if (!OpenInput(ctx)) {
+        ctx->OpenState = -1;
+        CloseInput(ctx);
+        PushPlayEvent(ctx, peQuit);
+        ctx->OpenState = -2;
+        return 0;
+    }
+    ctx->OpenState = 1;
+    ReadLoop(ctx);
+    // after an I/O error playback runs dry; the context ends only when asked to
+    while (!ctx->Abort)
+        SleepMs(100);
+    CloseInput(ctx);
+    return 0;
+}
+
+} // namespace
+
+uint32_t PlayEventBase() {
+    static const uint32_t base = ff::SDL_RegisterEvents(PlayEventCount);
+    return base;
+}
+
+bool PushPlayEvent(TPlayContext* ctx, TPlayEvent event) {
+    SDL_Event e{};
+    e.type = PlayEventBase() + event;
+    e.user.code = event;
+    e.user.data1 = ctx;
+    return ff::SDL_PushEvent(&e) == 1;
+}
+
+void ScheduleRefresh(TPlayContext* ctx, int ms) {
+    ff::SDL_AddTimer(static_cast<Uint32>(TimerInterval(ms)), RefreshTimer, ctx);
+}
+
+TPlayContext* StartPlayContext(TCustomPlayer* owner, const std::wstring& fileName) {
+    auto* ctx = new TPlayContext;
+    ctx->Owner = owner;
+    ctx->FileName = fileName;
+    ctx->FileNameText = WideText::ToUtf8(fileName);
+    ctx->SyncSource = 0;
+    ScheduleRefresh(ctx, 40);
+    ctx->ReadThread = ff::SDL_CreateThread(ReadThreadBody, "read", ctx);
+    if (!ctx->ReadThread) {
+        delete ctx;
+        return nullptr;
+    }
+    return ctx;
+}
+
+void EndPlayContext(TPlayContext* ctx) {
+    ctx->Abort = true;
+    ff::SDL_WaitThread(ctx->ReadThread, nullptr);
+    ctx->ReadThread = nullptr;
+}
+
+void FreePlayContext(TPlayContext* ctx) {
+    if (ctx->ReadThread) ff::SDL_WaitThread(ctx->ReadThread, nullptr);
+    delete ctx;
+}
+
+void TogglePause(TPlayContext* ctx) {
+    // a seek carried out across the flip would mix old and new pictures into the pause
+    while (ctx->SeekRequest && !ctx->Abort) {
+        if (MainThread::IsMainThread()) MainThread::CheckSynchronize();
+        SleepMs(10);
+    }
+    std::lock_guard<std::mutex> lock(ctx->TimingLock);
+    if (ctx->Paused) {
+        const int64_t now = ff::av_gettime();
+        ctx->Timer.FrameTimer += (now - ctx->CurrentPtsTime) / 1000000.0;
+        ctx->CurrentPtsTime = now;
+    }
+    ctx->Paused = !ctx->Paused;
+}
+
+bool RequestSeek(TPlayContext* ctx, int64_t target) {
+    if (ctx->SeekRequest) return false;
+    ctx->SeekTarget = target;
+    ctx->SeekFlags = 0;
+    ctx->SeekRequest = true;
+    return true;
+}
+
+double AudioClockNow(TPlayContext* ctx) {
+    double clock = ctx->AudioClock;
+    if (ctx->AudioStream)
+        clock =
+            AudioClockAt(clock, ctx->BlockSize - ctx->BlockIndex, ctx->AudioSampleRate, ctx->AudioChannels);
+    return clock;
+}
+
+double VideoClockNow(TPlayContext* ctx) {
+    std::lock_guard<std::mutex> lock(ctx->TimingLock);
+    return VideoClockAt(ctx->CurrentPts, ctx->CurrentPtsTime, ff::av_gettime(), ctx->Paused);
+}
+
+double MasterClock(TPlayContext* ctx) {
+    return ctx->AudioStream ? AudioClockNow(ctx) : VideoClockNow(ctx);
+}

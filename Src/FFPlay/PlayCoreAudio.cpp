@@ -1,0 +1,136 @@
+// The audio device callback: decodes audio blocks from the audio queue, keeps the audio clock and
+// mixes the samples into the device buffer at the owner's volume.
+#include "FFPlay/PlayContext.h"
+
+#include "FFPlay/Player.h"
+#include "FFmpegFunctions.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// What the device plays when decoding gives nothing.
+constexpr int SilenceBlockSize = 1024;
+const uint8_t Silence[SilenceBlockSize] = {};
+
+bool NeedsConverter(const TPlayContext* ctx, const AVFrame* frame) {
+    return frame->format != AV_SAMPLE_FMT_S16 || frame->ch_layout.nb_channels != ctx->AudioChannels;
+}
+
+// Makes the converter for the frame's format; false (logged) when it cannot be made.
+bool PrepareConverter(TPlayContext* ctx, AVFrame* frame) {
+    if (ctx->Converter && frame->format == ctx->SourceSampleFormat) return true;
+    ff::swr_free(&ctx->Converter);
+    AVChannelLayout outLayout;
+    ff::av_channel_layout_default(&outLayout, ctx->AudioChannels);
+    const int result = ff::swr_alloc_set_opts2(
+        &ctx->Converter, &outLayout, AV_SAMPLE_FMT_S16, frame->sample_rate, &frame->ch_layout,
+        static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+    if (result < 0 || ff::swr_init(ctx->Converter) < 0) {
+        ff::swr_free(&ctx->Converter);
+        const char* from = ff::av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame->format));
+        ctx->Owner->DoLog(ltError,
+                          std::string("Cannot convert ") + (from ? from : "?") + " sample format to " +
+                              ff::av_get_sample_fmt_name(AV_SAMPLE_FMT_S16) + " sample format",
+                          false);
+        return false;
+    }
+    ctx->SourceSampleFormat = frame->format;
+    return true;
+}
+
+// The frame as signed 16-bit samples in the audio buffer; the byte count, or -1 when the frame
+// cannot be converted.
+int FrameToBlock(TPlayContext* ctx, AVFrame* frame) {
+    uint8_t* out = ctx->AudioBuffer.data();
+    const int frameBytes = 2 * ctx->AudioChannels;
+    if (!NeedsConverter(ctx, frame)) {
+        const int size = std::min(frame->nb_samples * frameBytes, AudioBufferSize);
+        std::memcpy(out, frame->data[0], static_cast<size_t>(size));
+        return size;
+    }
+    if (!PrepareConverter(ctx, frame)) return -1;
+    const int samples = ff::swr_convert(ctx->Converter, &out, AudioBufferSize / frameBytes,
+                                        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (samples < 0) {
+        ctx->Owner->DoLog(ltError, "av_audio_convert() failed", false);
+        return -1;
+    }
+    return samples * frameBytes;
+}
+
+// The next block of samples, or -1 when paused, aborted or out of packets.
+int DecodeAudioBlock(TPlayContext* ctx) {
+    AVCodecContext* codec = ctx->AudioCodec;
+    for (;;) {
+        while (ctx->AudioDecoderFed) {
+            if (ff::avcodec_receive_frame(codec, ctx->AudioFrame) < 0) {
+                ctx->AudioDecoderFed = false;
+                break;
+            }
+            const int size = FrameToBlock(ctx, ctx->AudioFrame);
+            ff::av_frame_unref(ctx->AudioFrame);
+            if (size <= 0) continue;
+            ctx->AudioBlock = ctx->AudioBuffer.data();
+            ctx->AudioClock =
+                ctx->AudioClock + AudioBlockSeconds(size, ctx->AudioSampleRate, ctx->AudioChannels);
+            return size;
+        }
+        if (ctx->Paused || ctx->AudioQueue.Aborted()) return -1;
+        if (ctx->AudioQueue.Get(ctx->AudioPacket, true) < 0) return -1;
+        if (IsFlushPacket(ctx->AudioPacket)) {
+            ff::avcodec_flush_buffers(codec);
+            ff::av_packet_unref(ctx->AudioPacket);
+            continue;
+        }
+        if (ctx->AudioPacket->pts != AV_NOPTS_VALUE)
+            ctx->AudioClock = ctx->AudioPacket->pts * av_q2d(ctx->AudioStream->time_base);
+        ctx->AudioDecoderFed = ff::avcodec_send_packet(codec, ctx->AudioPacket) >= 0;
+        ff::av_packet_unref(ctx->AudioPacket);
+    }
+}
+
+void KeepForWaveform(TPlayContext* ctx, const uint8_t* block, int size) {
+    std::lock_guard<std::mutex> lock(ctx->WaveLock);
+    const int count = size / 2;
+    for (int i = 0; i < count; ++i) {
+        int16_t sample;
+        std::memcpy(&sample, block + 2 * i, sizeof sample);
+        ctx->SampleRing[ctx->RingIndex] = sample;
+        ctx->RingIndex = (ctx->RingIndex + 1) % WaveformRingSize;
+    }
+}
+
+} // namespace
+
+void AudioDeviceCallback(void* userdata, uint8_t* stream, int len) {
+    auto* ctx = static_cast<TPlayContext*>(userdata);
+    TCustomPlayer* owner = ctx->Owner;
+    owner->SetLastAudioCallback(ff::av_gettime());
+    std::memset(stream, 0, static_cast<size_t>(len));
+    while (len > 0) {
+        if (ctx->BlockIndex >= ctx->BlockSize) {
+            const int size = DecodeAudioBlock(ctx);
+            if (ctx->AudioQueue.Aborted()) return;
+            if (size < 0) {
+                ctx->AudioBlock = Silence;
+                ctx->BlockSize = SilenceBlockSize;
+            } else {
+                ctx->BlockSize = size;
+                if (ctx->WaveformMode) KeepForWaveform(ctx, ctx->AudioBlock, size);
+            }
+            ctx->BlockIndex = 0;
+        }
+        const int index = ctx->BlockIndex;
+        const int count = std::min(len, ctx->BlockSize - index);
+        if (!owner->Mute())
+            ff::SDL_MixAudioFormat(stream, ctx->AudioBlock + index, AUDIO_S16SYS, static_cast<Uint32>(count),
+                                   owner->AudioVolume());
+        stream += count;
+        len -= count;
+        ctx->BlockIndex = index + count;
+    }
+}

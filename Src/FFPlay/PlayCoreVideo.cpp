@@ -1,0 +1,97 @@
+// The video decode thread: packets from the video queue become pictures in the one-slot queue.
+#include "FFPlay/PlayContext.h"
+
+#include "FFPlay/Player.h"
+#include "FFmpegFunctions.h"
+
+#include <chrono>
+
+namespace {
+
+double FrameDuration(const TPlayContext* ctx) {
+    AVRational rate = ctx->VideoCodec->framerate;
+    if (rate.num <= 0 || rate.den <= 0) rate = ctx->VideoStream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) return 0;
+    return av_q2d(av_inv_q(rate));
+}
+
+bool SlotFits(const TPictureSlot& slot, int width, int height) {
+    return !slot.Overlay.empty() && slot.Width == width && slot.Height == height;
+}
+
+// Waits for room in the slot and for an overlay of the picture's size; false once aborted.
+bool WaitForSlot(TPlayContext* ctx, int width, int height) {
+    std::unique_lock<std::mutex> lock(ctx->PictureMutex);
+    ctx->PictureCond.wait(lock, [&] { return ctx->PictureCount < 1 || ctx->VideoQueue.Aborted(); });
+    if (ctx->VideoQueue.Aborted()) return false;
+    if (!ctx->Slot.Allocated || !SlotFits(ctx->Slot, width, height)) {
+        ctx->Slot.Allocated = false;
+        // overlays are made on the event-loop thread only
+        PushPlayEvent(ctx, peAllocatePicture);
+        ctx->PictureCond.wait(lock, [&] {
+            return (ctx->Slot.Allocated && SlotFits(ctx->Slot, width, height)) || ctx->VideoQueue.Aborted();
+        });
+        if (ctx->VideoQueue.Aborted()) return false;
+    }
+    return true;
+}
+
+int OutputPicture(TPlayContext* ctx, AVFrame* frame, double pts) {
+    pts = PicturePts(ctx->VideoClock, pts, FrameDuration(ctx), frame->repeat_pict);
+    if (!WaitForSlot(ctx, frame->width, frame->height)) return -1;
+    TPictureSlot& slot = ctx->Slot;
+    ctx->Scaler = ff::sws_getCachedContext(
+        ctx->Scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+        frame->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!ctx->Scaler) {
+        ctx->Owner->DoLog(ltError, "Cannot initialize the conversion context.", false);
+        return -1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(slot.OverlayLock);
+        ff::sws_scale(ctx->Scaler, frame->data, frame->linesize, 0, frame->height, slot.Planes, slot.Pitches);
+        slot.Pts = pts;
+    }
+    std::lock_guard<std::mutex> lock(ctx->PictureMutex);
+    ++ctx->PictureCount;
+    return 0;
+}
+
+} // namespace
+
+void VideoDecodeThread(TPlayContext* ctx) {
+    AVCodecContext* codec = ctx->VideoCodec;
+    const AVRational timeBase = ctx->VideoStream->time_base;
+    AVPacket* packet = ff::av_packet_alloc();
+    AVFrame* frame = ff::av_frame_alloc();
+    bool drained = false; // the decoder was told the stream ended and has nothing more to give
+    bool failed = !packet || !frame;
+    while (!failed) {
+        while (ctx->Paused && !ctx->VideoQueue.Aborted())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ctx->VideoQueue.Get(packet, true) < 0) break;
+        if (IsFlushPacket(packet)) {
+            ff::avcodec_flush_buffers(codec);
+            drained = false;
+            ff::av_packet_unref(packet);
+            continue;
+        }
+        int sent = 0;
+        if (packet->size == 0) {
+            if (!drained) sent = ff::avcodec_send_packet(codec, nullptr);
+            drained = true;
+        } else {
+            sent = ff::avcodec_send_packet(codec, packet);
+        }
+        ff::av_packet_unref(packet);
+        if (sent < 0) continue;
+        while (!failed && ff::avcodec_receive_frame(codec, frame) == 0) {
+            const int64_t stamp = frame->best_effort_timestamp;
+            const double pts = stamp != AV_NOPTS_VALUE ? stamp * av_q2d(timeBase) : 0;
+            failed = OutputPicture(ctx, frame, pts) < 0;
+            ff::av_frame_unref(frame);
+        }
+    }
+    ff::av_packet_free(&packet);
+    ff::av_frame_free(&frame);
+}

@@ -1,0 +1,147 @@
+// The display side of the playback core, run on the player's event-loop thread: the drawing area,
+// the slot's picture buffer, the hand-over of pictures and waveforms to the host, and the refresh
+// that paces them.
+#include "FFPlay/PlayContext.h"
+
+#include "FFPlay/Player.h"
+#include "FFmpegFunctions.h"
+
+#include <algorithm>
+
+namespace {
+
+int Align32(int value) {
+    return (value + 31) & ~31;
+}
+
+void DrawPicture(TPlayContext* ctx, TVideoHost* host) {
+    TPictureSlot& slot = ctx->Slot;
+    std::lock_guard<std::mutex> lock(slot.OverlayLock);
+    if (slot.Overlay.empty()) return;
+    const AVCodecContext* codec = ctx->VideoCodec;
+    const double aspect =
+        DisplayAspectRatio(ctx->Owner->AspectRatio(), ctx->Area, slot.Width, slot.Height,
+                           ctx->VideoStream->sample_aspect_ratio, codec->sample_aspect_ratio);
+    TVideoPicture picture;
+    for (int i = 0; i < 3; ++i) {
+        picture.Planes[i] = slot.Planes[i];
+        picture.Pitches[i] = slot.Pitches[i];
+    }
+    picture.Width = slot.Width;
+    picture.Height = slot.Height;
+    host->ShowPicture(picture, PictureRect(ctx->Area, aspect), ctx->Area);
+}
+
+void DrawAudioWaveform(TPlayContext* ctx, TVideoHost* host) {
+    const int channels = ctx->AudioChannels;
+    int start;
+    {
+        std::lock_guard<std::mutex> lock(ctx->WaveLock);
+        if (ctx->Paused) {
+            start = ctx->LastStart;
+        } else {
+            const int64_t lastCallback = ctx->Owner->LastAudioCallback();
+            const int64_t since = lastCallback > 0 ? ff::av_gettime() - lastCallback : -1;
+            const int delay = WaveformDelay(ctx->BlockSize - ctx->BlockIndex, channels, since,
+                                            ctx->AudioSampleRate, ctx->Area.Width);
+            start = WaveformStart(ctx->SampleRing.data(), ctx->RingIndex, channels, delay);
+            ctx->LastStart = start;
+        }
+        if (ctx->WaveImage.Width() != ctx->Area.Width || ctx->WaveImage.Height() != ctx->Area.Height)
+            ctx->WaveImage.SetSize(ctx->Area.Width, ctx->Area.Height);
+        DrawWaveform(ctx->WaveImage, ctx->SampleRing.data(), start, channels);
+    }
+    host->ShowWaveform(ctx->WaveImage, ctx->Area);
+}
+
+} // namespace
+
+void OpenVideoSurface(TPlayContext* ctx) {
+    const TCustomPlayer* owner = ctx->Owner;
+    const bool hasVideo = ctx->VideoStream != nullptr;
+    const TDisplaySize size =
+        DrawingSurfaceSize(owner->ScreenWidth(), owner->ScreenHeight(), hasVideo,
+                           hasVideo ? ctx->VideoCodec->width : 0, hasVideo ? ctx->VideoCodec->height : 0);
+    ctx->Area = {0, 0, size.Width, size.Height};
+    ctx->SurfaceOpen = true;
+}
+
+void AllocatePicture(TPlayContext* ctx) {
+    TPictureSlot& slot = ctx->Slot;
+    const int width = ctx->VideoCodec->width;
+    const int height = ctx->VideoCodec->height;
+    {
+        std::lock_guard<std::mutex> lock(slot.OverlayLock);
+        const int lumaPitch = Align32(width);
+        const int chromaPitch = Align32((width + 1) / 2);
+        const int chromaHeight = (height + 1) / 2;
+        const size_t lumaSize = static_cast<size_t>(lumaPitch) * height;
+        const size_t chromaSize = static_cast<size_t>(chromaPitch) * chromaHeight;
+        slot.Overlay.assign(lumaSize + 2 * chromaSize, 0);
+        // black until the first picture arrives
+        std::fill(slot.Overlay.begin(), slot.Overlay.begin() + static_cast<ptrdiff_t>(lumaSize), uint8_t(16));
+        std::fill(slot.Overlay.begin() + static_cast<ptrdiff_t>(lumaSize), slot.Overlay.end(), uint8_t(128));
+        slot.Planes[0] = slot.Overlay.data();
+        slot.Planes[1] = slot.Planes[0] + lumaSize;
+        slot.Planes[2] = slot.Planes[1] + chromaSize;
+        slot.Pitches[0] = lumaPitch;
+        slot.Pitches[1] = slot.Pitches[2] = chromaPitch;
+        slot.Width = width;
+        slot.Height = height;
+    }
+    std::lock_guard<std::mutex> lock(ctx->PictureMutex);
+    slot.Allocated = true;
+    ctx->PictureCond.notify_all();
+}
+
+void Display(TPlayContext* ctx) {
+    if (!ctx->SurfaceOpen) OpenVideoSurface(ctx);
+    TVideoHost* host = ctx->Owner->Window();
+    if (!host) return;
+    if (ctx->AudioStream && ctx->WaveformMode)
+        DrawAudioWaveform(ctx, host);
+    else if (ctx->VideoStream)
+        DrawPicture(ctx, host);
+}
+
+void Refresh(TPlayContext* ctx) {
+    if (ctx->VideoStream) {
+        int count;
+        {
+            std::lock_guard<std::mutex> lock(ctx->PictureMutex);
+            count = ctx->PictureCount;
+        }
+        if (count == 0) {
+            ScheduleRefresh(ctx, 1);
+        } else {
+            double pts;
+            {
+                std::lock_guard<std::mutex> lock(ctx->Slot.OverlayLock);
+                pts = ctx->Slot.Pts;
+            }
+            const bool audioMaster = ctx->SyncSource == 0 && ctx->AudioStream;
+            const double master = audioMaster ? AudioClockNow(ctx) : 0;
+            int ms;
+            {
+                std::lock_guard<std::mutex> lock(ctx->TimingLock);
+                ctx->CurrentPts = pts;
+                ctx->CurrentPtsTime = ff::av_gettime();
+                const double delay = TargetFrameDelay(ctx->Timer, pts, audioMaster, master);
+                ms = NextRefreshMs(ctx->Timer, delay, ff::av_gettime() / 1000000.0);
+            }
+            ScheduleRefresh(ctx, ms);
+            Display(ctx);
+            ctx->PictureShown = true;
+            std::lock_guard<std::mutex> lock(ctx->PictureMutex);
+            --ctx->PictureCount;
+            ctx->PictureCond.notify_all();
+        }
+        ctx->Owner->UpdatePosition();
+    } else if (ctx->AudioStream) {
+        ScheduleRefresh(ctx, 40);
+        Display(ctx);
+        ctx->Owner->UpdatePosition();
+    } else {
+        ScheduleRefresh(ctx, 100);
+    }
+}

@@ -1,0 +1,337 @@
+#include "FFPlay/Player.h"
+
+#include "FFPlay/PlayContext.h"
+#include "FFmpegFunctions.h"
+#include "FFmpegLoader.h"
+#include "MainThread.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+std::string TrimmedSDLError() {
+    std::string text = ff::SDL_GetError();
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+} // namespace
+
+TCustomPlayer::TCustomPlayer() : FLastReported(NoReport) {}
+
+TCustomPlayer::~TCustomPlayer() {
+    OnPosition = nullptr;
+    OnState = nullptr;
+    OnLog = nullptr;
+    Stop(true);
+}
+
+bool TCustomPlayer::AVLibLoaded() const {
+    return FFLoader.Loaded(PlayerLibraries);
+}
+
+bool TCustomPlayer::LoadAVLib(const std::wstring& folder) {
+    FFLoader.SetLibraryPath(folder);
+    if (FFLoader.LoadLibs(PlayerLibraries)) return true;
+    SetLastErrMsg(FFLoader.LastErrMsg());
+    return false;
+}
+
+std::string TCustomPlayer::LastErrMsg() const {
+    std::lock_guard<std::mutex> lock(FErrLock);
+    return FLastErrMsg;
+}
+
+void TCustomPlayer::SetLastErrMsg(const std::string& text) {
+    std::lock_guard<std::mutex> lock(FErrLock);
+    FLastErrMsg = text;
+}
+
+void TCustomPlayer::WaitWhile(const std::function<bool()>& busy) {
+    while (busy()) {
+        if (MainThread::IsMainThread()) MainThread::CheckSynchronize();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        DeliverPendingLog();
+    }
+    DeliverPendingLog();
+}
+
+void TCustomPlayer::DeliverPendingLog() {
+    TLogType type;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(FLogLock);
+        if (!FLogPending) return;
+        type = FLogType;
+        text = FLogText;
+    }
+    if (OnLog) OnLog(this, type, text);
+    std::lock_guard<std::mutex> lock(FLogLock);
+    FLogPending = false;
+}
+
+void TCustomPlayer::DoLog(TLogType type, const std::string& msg, bool setLastError) {
+    if (OnLog) {
+        if (FPlayContext) {
+            MainThread::Synchronize([&] {
+                if (OnLog) OnLog(this, type, msg);
+            });
+        } else {
+            // while opening, the thread waiting in Open hands the message over
+            const bool main = MainThread::IsMainThread();
+            if (main) DeliverPendingLog();
+            for (;;) {
+                {
+                    std::lock_guard<std::mutex> lock(FLogLock);
+                    if (!FLogPending) {
+                        FLogPending = true;
+                        FLogType = type;
+                        FLogText = msg;
+                        break;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (main) DeliverPendingLog();
+        }
+    }
+    if (setLastError || (type == ltError && !OnLog)) SetLastErrMsg(msg);
+}
+
+bool TCustomPlayer::Open(const std::wstring& fileName, TVideoHost* window) {
+    if (!AVLibLoaded()) {
+        DoLog(ltError, "libav or libsdl not loaded.", true);
+        return false;
+    }
+    Stop(true);
+    if (ff::SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+        DoLog(ltError, "Could not initialize SDL: " + TrimmedSDLError(), true);
+        return false;
+    }
+    // without a sound device the video still plays; opening the audio stream reports why
+    ff::SDL_InitSubSystem(SDL_INIT_AUDIO);
+    FEventBase = PlayEventBase();
+    if (FEventBase == static_cast<uint32_t>(-1)) {
+        DoLog(ltError, "Could not initialize SDL: " + TrimmedSDLError(), true);
+        ff::SDL_Quit();
+        return false;
+    }
+    if (DisableDisplay) DisableVideo = true;
+    FWindow = window;
+
+    TPlayContext* ctx = StartPlayContext(this, fileName);
+    if (!ctx) {
+        DoLog(ltError, "SDL_CreateThread() failed.", true);
+        ff::SDL_Quit();
+        return false;
+    }
+    WaitWhile([ctx] { return ctx->OpenState == 0; });
+    if (ctx->OpenState != 1) {
+        WaitWhile([ctx] { return ctx->OpenState == -1; });
+        FreePlayContext(ctx);
+        ResetFileState();
+        ff::SDL_Quit();
+        return false;
+    }
+
+    FileName = fileName;
+    AVFormatContext* fc = ctx->FormatContext;
+    ctx->StartTime = fc->start_time != AV_NOPTS_VALUE ? fc->start_time : 0;
+    ctx->Duration = fc->duration != AV_NOPTS_VALUE ? fc->duration : -1;
+    {
+        std::lock_guard<std::recursive_mutex> lock(FContextLock);
+        FPlayContext = ctx;
+    }
+    DeliverPendingLog();
+    Probe.AttachContext(fc);
+    if (FFrameConverterUsed) ResetRGBConverter(FFrameConverter);
+    if (OnFileOpen) {
+        int width = -1;
+        int height = -1;
+        if (ctx->VideoCodec && ctx->VideoCodec->width > 0) {
+            width = ctx->VideoCodec->width;
+            height = ctx->VideoCodec->height;
+        }
+        int screenWidth = FScreenWidth;
+        int screenHeight = FScreenHeight;
+        OnFileOpen(this, ctx->IsImageSequence ? 0 : ctx->Duration, width, height, screenWidth, screenHeight);
+        FScreenWidth = screenWidth;
+        FScreenHeight = screenHeight;
+    }
+    FPlayThreadDone = false;
+    FPlayThread = std::thread(&TCustomPlayer::PlayThreadBody, this);
+    return true;
+}
+
+void TCustomPlayer::Stop(bool wait) {
+    TPlayContext* ctx = FPlayContext;
+    if (!ctx && !FPlayThread.joinable()) return;
+    if (ctx) PushPlayEvent(ctx, peQuit);
+    if (!wait) return;
+    if (FPlayThread.joinable()) {
+        WaitWhile([this] { return !FPlayThreadDone; });
+        FPlayThread.join();
+    }
+    if (FPlayContext) CloseContext();
+}
+
+void TCustomPlayer::CloseContext() {
+    TPlayContext* ctx = FPlayContext;
+    Probe.AttachContext(nullptr);
+    EndPlayContext(ctx);
+    {
+        std::lock_guard<std::recursive_mutex> lock(FContextLock);
+        FPlayContext = nullptr;
+    }
+    FreePlayContext(ctx);
+    ResetFileState();
+    ff::SDL_Quit();
+}
+
+void TCustomPlayer::ResetFileState() {
+    FLastReported = NoReport;
+    FCurrentPosition = -1;
+    FLastAudioCallback = 0;
+}
+
+void TCustomPlayer::PlayThreadBody() {
+    if (OnState) OnState(this, psPlay);
+    for (;;) {
+        SDL_Event event;
+        const bool got = ff::SDL_WaitEventTimeout(&event, 100) == 1;
+        TPlayContext* ctx = FPlayContext;
+        if (!ctx) break;
+        if (got && !HandleEvent(event.type, event.user.data1 == ctx ? ctx : nullptr)) break;
+    }
+    if (OnState) OnState(this, psStop);
+    FPlayThreadDone = true;
+}
+
+bool TCustomPlayer::HandleEvent(uint32_t type, TPlayContext* target) {
+    if (type == SDL_QUIT || (type == FEventBase + peQuit && target)) {
+        CloseContext();
+        return false;
+    }
+    // events left over from an earlier context carry its address, not this one's
+    if (!target || type < FEventBase || type >= FEventBase + PlayEventCount) return true;
+    switch (static_cast<TPlayEvent>(type - FEventBase)) {
+    case peAllocatePicture:
+        OpenVideoSurface(target);
+        AllocatePicture(target);
+        break;
+    case peRefresh:
+        Refresh(target);
+        break;
+    case peRedisplay:
+        OpenVideoSurface(target);
+        Display(target);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void TCustomPlayer::UpdatePosition() {
+    TPlayContext* ctx = FPlayContext;
+    if (!ctx || ctx->IsImageSequence) return;
+    TPositionInput input;
+    input.HasVideo = ctx->VideoStream != nullptr;
+    input.HasAudio = ctx->AudioStream != nullptr;
+    // before the first picture the video clock has nothing to run from
+    if (!input.HasVideo || ctx->PictureShown) {
+        if (input.HasVideo)
+            input.VideoClock = VideoClockNow(ctx);
+        else
+            input.AudioClock = AudioClockNow(ctx);
+        input.StartTime = ctx->StartTime;
+        input.Duration = ctx->Duration;
+        input.AudioDuration = ctx->AudioDuration;
+        const TPositionReport report = NextPosition(input, FLastReported);
+        FCurrentPosition = report.Position;
+        FLastReported = report.LastReported;
+        if (report.Report && OnPosition) {
+            const int64_t position = report.LastReported;
+            MainThread::Synchronize([this, position] {
+                if (OnPosition) OnPosition(this, position);
+            });
+        }
+    }
+    if (ctx->VideoQueue.Count() == 0 && ctx->AudioQueue.Count() == 0 && !ctx->IsCapture && OnState)
+        OnState(this, psEnd);
+}
+
+void TCustomPlayer::Pause() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(FContextLock);
+        TPlayContext* ctx = FPlayContext;
+        if (!ctx || ctx->Paused) return;
+        TogglePause(ctx);
+    }
+    if (OnState) OnState(this, psPause);
+}
+
+void TCustomPlayer::Resume() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(FContextLock);
+        TPlayContext* ctx = FPlayContext;
+        if (!ctx || !ctx->Paused) return;
+        TogglePause(ctx);
+    }
+    if (OnState) OnState(this, psResume);
+}
+
+void TCustomPlayer::Seek(int64_t position) {
+    std::lock_guard<std::recursive_mutex> lock(FContextLock);
+    TPlayContext* ctx = FPlayContext;
+    if (!ctx) return;
+    RequestSeek(ctx, SeekTarget(position, ctx->Duration, ctx->StartTime));
+}
+
+void TCustomPlayer::SetAspectRatio(float value) {
+    if (FAspectRatio == value) return;
+    FAspectRatio = value;
+    std::lock_guard<std::recursive_mutex> lock(FContextLock);
+    if (TPlayContext* ctx = FPlayContext) PushPlayEvent(ctx, peRedisplay);
+}
+
+void TCustomPlayer::SetScreenSize(int width, int height) {
+    FScreenWidth = width;
+    FScreenHeight = height;
+    std::lock_guard<std::recursive_mutex> lock(FContextLock);
+    if (TPlayContext* ctx = FPlayContext) PushPlayEvent(ctx, peRedisplay);
+}
+
+TBitmap& TCustomPlayer::CurrentFrame() {
+    int64_t pts;
+    return CurrentFrame(pts);
+}
+
+TBitmap& TCustomPlayer::CurrentFrame(int64_t& APTS) {
+    if (!FFrameConverter.Bitmap) FFrameConverter.Bitmap = std::make_unique<TBitmap>();
+    FFrameConverterUsed = true;
+    TBitmap& bitmap = *FFrameConverter.Bitmap;
+    std::lock_guard<std::recursive_mutex> lock(FContextLock);
+    TPlayContext* ctx = FPlayContext;
+    if (!ctx || !ctx->VideoCodec) {
+        bitmap.SetSize(0, 0);
+        APTS = -1;
+        return bitmap;
+    }
+    bitmap.SetSize(ctx->VideoCodec->width, ctx->VideoCodec->height);
+    TPictureSlot& slot = ctx->Slot;
+    std::lock_guard<std::mutex> overlayLock(slot.OverlayLock);
+    APTS = std::llround(slot.Pts * 1000000.0) - ctx->StartTime;
+    if (!slot.Overlay.empty()) {
+        TPicture picture;
+        for (int i = 0; i < 3; ++i) {
+            picture.Data[i] = slot.Planes[i];
+            picture.Linesize[i] = slot.Pitches[i];
+        }
+        if (!PictureToBitmap(FFrameConverter, picture, AV_PIX_FMT_YUV420P, slot.Height, slot.Width))
+            bitmap.SetSize(0, 0);
+    }
+    return bitmap;
+}

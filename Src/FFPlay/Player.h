@@ -1,0 +1,126 @@
+// The player component: opens a file, plays it with sound into a TVideoHost, pauses, resumes,
+// seeks and stops, reports the file, position and state through events and hands out the picture
+// on screen. Only one play context exists in the process at a time.
+#pragma once
+
+#include "AVProbe.h"
+#include "Bitmap.h"
+#include "FFPlay/VideoHost.h"
+#include "MediaUtils.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct TPlayContext;
+
+enum TPlayState { psPlay, psPause, psResume, psStep, psStop, psEnd };
+enum TLogType { ltInfo, ltError };
+using TAudioVolume = uint8_t; // 0..128
+
+class TCustomPlayer {
+  public:
+    using TFileOpenEvent = std::function<void(TCustomPlayer* Sender, int64_t ADuration, int AFrameWidth,
+                                              int AFrameHeight, int& AScreenWidth, int& AScreenHeight)>;
+    using TPositionEvent = std::function<void(TCustomPlayer* Sender, int64_t APTS)>;
+    using TPlayStateEvent = std::function<void(TCustomPlayer* Sender, TPlayState AState)>;
+    using TLogEvent = std::function<void(TCustomPlayer* Sender, TLogType AType, const std::string& AMsg)>;
+
+    TCustomPlayer();
+    TCustomPlayer(const TCustomPlayer&) = delete;
+    TCustomPlayer& operator=(const TCustomPlayer&) = delete;
+    ~TCustomPlayer();
+
+    bool AVLibLoaded() const;
+    bool LoadAVLib(const std::wstring& folder);
+    // Plays the file into the host (none: nothing is drawn, the clocks still run).
+    bool Open(const std::wstring& fileName, TVideoHost* window);
+    void Stop(bool wait);
+    void Pause();
+    void Resume();
+    void Seek(int64_t position);
+    // The picture on screen; the bitmap belongs to the player and is reused by the next call.
+    TBitmap& CurrentFrame(int64_t& APTS);
+    TBitmap& CurrentFrame();
+
+    std::string About;
+    std::string Version() const { return "1.2b"; }
+    std::wstring FileName;
+    std::string LastErrMsg() const;
+    TAVProbe Probe;
+
+    TFileOpenEvent OnFileOpen;
+    TPositionEvent OnPosition;
+    TPlayStateEvent OnState;
+    TLogEvent OnLog;
+
+    // Hands a message to OnLog (on the main thread while playing) and to LastErrMsg when asked,
+    // or when it is an error nobody listens to.
+    void DoLog(TLogType type, const std::string& msg, bool setLastError);
+    void SetLastErrMsg(const std::string& text);
+    // On the event-loop thread after each refresh that found audio or video.
+    void UpdatePosition();
+    int64_t CurrentPosition() const { return FCurrentPosition; }
+
+    float AspectRatio() const { return FAspectRatio; }
+    void SetAspectRatio(float value);
+    TAudioVolume AudioVolume() const { return FAudioVolume; }
+    void SetAudioVolume(TAudioVolume value) { FAudioVolume = value > 128 ? 128 : value; }
+    bool Mute() const { return FMute; }
+    void SetMute(bool value) { FMute = value; }
+    // Properties read when a file opens.
+    bool DisableAudio = false;
+    bool DisableVideo = false;
+    bool DisableDisplay = false;
+    int FrameWidth = 0;
+    int FrameHeight = 0;
+    int ScreenWidth() const { return FScreenWidth; }
+    int ScreenHeight() const { return FScreenHeight; }
+    // The size of the drawing surface; applied at the next redisplay.
+    void SetScreenSize(int width, int height);
+
+    TVideoHost* Window() const { return FWindow; }
+    int64_t LastAudioCallback() const { return FLastAudioCallback; }
+    void SetLastAudioCallback(int64_t time) { FLastAudioCallback = time; }
+
+  private:
+    void PlayThreadBody();
+    bool HandleEvent(uint32_t type, TPlayContext* target);
+    void CloseContext();
+    void ResetFileState();
+    void DeliverPendingLog();
+    void WaitWhile(const std::function<bool()>& busy);
+
+    std::atomic<TPlayContext*> FPlayContext{nullptr};
+    std::recursive_mutex FContextLock; // held by every caller-side use of the context and by its release
+    std::thread FPlayThread;
+    std::atomic<bool> FPlayThreadDone{false};
+    TVideoHost* FWindow = nullptr;
+    uint32_t FEventBase = 0;
+
+    std::atomic<float> FAspectRatio{0};
+    std::atomic<TAudioVolume> FAudioVolume{128};
+    std::atomic<bool> FMute{false};
+    std::atomic<int> FScreenWidth{0};
+    std::atomic<int> FScreenHeight{0};
+    std::atomic<int64_t> FLastAudioCallback{0};
+
+    int64_t FLastReported;
+    std::atomic<int64_t> FCurrentPosition{-1};
+
+    mutable std::mutex FErrLock;
+    std::string FLastErrMsg;
+    std::mutex FLogLock;
+    bool FLogPending = false;
+    TLogType FLogType = ltInfo;
+    std::string FLogText;
+
+    TRGBConverter FFrameConverter;
+    bool FFrameConverterUsed = false;
+};
+
+class ZIRAvezed : public TCustomPlayer {};

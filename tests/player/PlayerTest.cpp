@@ -1,0 +1,332 @@
+#include "FFPlay/Player.h"
+
+#include "../media/MediaTestSupport.h"
+#include "MainThread.h"
+#include "MediaUtils.h"
+#include "PlayerTestSupport.h"
+#include "WideText.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+class PlayerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MainThread::SetMainThreadId(std::this_thread::get_id());
+        ASSERT_MEDIA_LIBRARIES();
+    }
+    bool OpenFixture(ZIRAvezed& player, const std::string& name) {
+        return player.Open(WideText::FromUtf8(FixturePath(name)), &Host);
+    }
+    TRecordingHost Host;
+};
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+struct TPlayCase {
+    const char* File;
+    bool Video;
+    bool Audio;
+    // the container's duration is what the streams really hold (an MP3's is estimated from its
+    // bit rate and lies beyond the last sample)
+    bool ExactDuration = true;
+};
+
+class PlayToEndTest : public PlayerTest, public ::testing::WithParamInterface<TPlayCase> {};
+
+TEST_P(PlayToEndTest, PlaysHeadlessToTheEndAndStops) {
+    const TPlayCase c = GetParam();
+    ZIRAvezed player;
+    TPlayerEvents events(player);
+    ASSERT_TRUE(OpenFixture(player, c.File)) << player.LastErrMsg();
+    EXPECT_NEAR(events.FileOpenDuration, 2000000, 100000);
+    EXPECT_EQ(events.FileOpenWidth, c.Video ? 320 : -1);
+    EXPECT_EQ(events.FileOpenHeight, c.Video ? 240 : -1);
+    const int64_t duration = events.FileOpenDuration;
+
+    // an estimated duration is only approached, to within the last audio frame
+    const int64_t reachable = c.ExactDuration ? duration : duration - 60000;
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto positions = events.Positions();
+        return events.HasState(psEnd) && !positions.empty() && positions.back() >= reachable;
+    })) << "end "
+        << duration << " not reached, last report "
+        << (events.Positions().empty() ? -1 : events.Positions().back());
+    player.Stop(true);
+
+    const auto states = events.States();
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_EQ(states.front(), psPlay);
+    EXPECT_EQ(states.back(), psStop);
+    EXPECT_EQ(events.CountState(psStop), 1);
+
+    const auto positions = events.Positions();
+    EXPECT_TRUE(events.PositionsOnMainThread());
+    ASSERT_GE(positions.size(), 10u);
+    for (size_t i = 1; i < positions.size(); ++i) {
+        // the video clock runs on from the picture on screen, so a picture shown late may pull the
+        // report back a little; a report never restarts from an earlier place
+        EXPECT_GT(positions[i], positions[i - 1] - 250000) << i;
+        // only the end itself may come closer than 10 ms after the previous report
+        if (positions[i] != duration) {
+            EXPECT_GT(std::llabs(positions[i] - positions[i - 1]), 10000) << i;
+        }
+    }
+    EXPECT_LT(positions.front(), 500000);
+    EXPECT_EQ(std::count(positions.begin(), positions.end(), duration), c.ExactDuration ? 1 : 0);
+
+    if (c.Video) {
+        // every picture of the 2 s at 25 frames per second reaches the host, none is skipped
+        EXPECT_EQ(Host.Pictures(), 50);
+        EXPECT_EQ(Host.Waveforms(), 0);
+        EXPECT_EQ(Host.LastArea(), (TDisplayRect{0, 0, 320, 240}));
+        EXPECT_EQ(Host.LastRect(), (TDisplayRect{0, 0, 320, 240}));
+        EXPECT_EQ(Host.LastWidth(), 320);
+        EXPECT_EQ(Host.LastHeight(), 240);
+    } else {
+        EXPECT_EQ(Host.Pictures(), 0);
+        EXPECT_GT(Host.Waveforms(), 0);
+        EXPECT_EQ(Host.LastArea(), (TDisplayRect{0, 0, 640, 480}));
+        EXPECT_TRUE(Host.WaveformHadTrace());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlayToEndTest,
+                         ::testing::Values(TPlayCase{"mpeg4_mp3.avi", true, true},
+                                           TPlayCase{"h264_aac.mp4", true, true},
+                                           TPlayCase{"video_only.mkv", true, false},
+                                           TPlayCase{"audio.mp3", false, true, false},
+                                           TPlayCase{"audio.wav", false, true}),
+                         [](const auto& info) {
+                             std::string name = info.param.File;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+TEST(PlayerWithoutLibrariesTest, OpenFails) {
+    // every test runs in a process of its own: nothing is loaded here
+    ZIRAvezed player;
+    ASSERT_FALSE(player.AVLibLoaded());
+    EXPECT_FALSE(player.Open(L"any.mkv", nullptr));
+    EXPECT_EQ(player.LastErrMsg(), "libav or libsdl not loaded.");
+}
+
+struct TOpenFailure {
+    const char* File;
+    bool DisableAudio;
+    bool DisableVideo;
+    const char* Suffix; // after the file name; empty: the open-error text
+};
+
+class OpenFailureTest : public PlayerTest, public ::testing::WithParamInterface<TOpenFailure> {};
+
+TEST_P(OpenFailureTest, ReportsWhyAndLeavesNothingOpen) {
+    const TOpenFailure c = GetParam();
+    ZIRAvezed player;
+    TPlayerEvents events(player);
+    player.DisableAudio = c.DisableAudio;
+    player.DisableVideo = c.DisableVideo;
+    const std::wstring name = WideText::FromUtf8(FixturePath(c.File));
+    EXPECT_FALSE(player.Open(name, &Host));
+    if (*c.Suffix)
+        EXPECT_EQ(player.LastErrMsg(), FixturePath(c.File) + c.Suffix);
+    else
+        EXPECT_EQ(player.LastErrMsg(), OpenErrorText(name, AVERROR(ENOENT)));
+    int64_t pts = 0;
+    EXPECT_EQ(player.CurrentFrame(pts).Width(), 0);
+    EXPECT_EQ(pts, -1);
+    player.Stop(true);
+    EXPECT_TRUE(events.States().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenFailureTest,
+                         ::testing::Values(TOpenFailure{"mpeg4_mp3.avi", true, true,
+                                                        ": could not open codecs, no stream to play."},
+                                           TOpenFailure{"audio.mp3", true, false,
+                                                        ": could not open codecs, no stream to play."},
+                                           TOpenFailure{"missing-file.mkv", false, false, ""}));
+
+TEST_F(PlayerTest, PauseTwiceReportsOnceAndResumeWhilePlayingDoesNothing) {
+    ZIRAvezed player;
+    TPlayerEvents events(player);
+    ASSERT_TRUE(OpenFixture(player, "mpeg4_mp3.avi")) << player.LastErrMsg();
+    player.Resume();
+    EXPECT_EQ(events.CountState(psResume), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Host.Pictures() >= 3; }));
+    player.Pause();
+    player.Pause();
+    EXPECT_EQ(events.CountState(psPause), 1);
+
+    // the pictures already decoded may still be shown; once they are, nothing moves while paused
+    int pictures = Host.Pictures();
+    for (int wait = 0; wait < 25; ++wait) {
+        PumpFor(200);
+        if (Host.Pictures() == pictures) break;
+        pictures = Host.Pictures();
+    }
+    const int64_t position = player.CurrentPosition();
+    PumpFor(500);
+    EXPECT_EQ(Host.Pictures(), pictures);
+    EXPECT_EQ(player.CurrentPosition(), position);
+    EXPECT_FALSE(events.HasState(psEnd));
+
+    player.Resume();
+    player.Resume();
+    EXPECT_EQ(events.CountState(psResume), 1);
+    ASSERT_TRUE(PumpUntil([&] { return Host.Pictures() > pictures + 3; }));
+    player.Stop(true);
+    EXPECT_EQ(events.States().back(), psStop);
+}
+
+TEST_F(PlayerTest, SeekJumpsForward) {
+    ZIRAvezed player;
+    TPlayerEvents events(player);
+    ASSERT_TRUE(OpenFixture(player, "video_only.mkv")) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return !events.Positions().empty(); }));
+    const int64_t before = events.Positions().back();
+    ASSERT_LT(before, 500000);
+    player.Seek(1500000);
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto p = events.Positions();
+        return !p.empty() && p.back() >= 1500000;
+    }));
+    const auto positions = events.Positions();
+    bool jumped = false;
+    for (size_t i = 1; i < positions.size(); ++i)
+        jumped = jumped || positions[i] - positions[i - 1] >= 800000;
+    EXPECT_TRUE(jumped) << "no jump in the reported positions";
+    player.Stop(true);
+}
+
+TEST_F(PlayerTest, PositionsAreRelativeToTheStartTime) {
+    ZIRAvezed player;
+    TPlayerEvents events(player);
+    ASSERT_TRUE(OpenFixture(player, "start_time.mkv")) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return !events.Positions().empty(); }));
+    EXPECT_LT(events.Positions().front(), 500000);
+    EXPECT_GE(events.Positions().front(), -100000);
+    int64_t pts = -1;
+    ASSERT_TRUE(PumpUntil([&] {
+        player.CurrentFrame(pts);
+        return pts >= 0 && pts < 2000000;
+    }));
+    player.Stop(true);
+}
+
+TEST_F(PlayerTest, CurrentFrameHasTheVideoSizeAndAudioOnlyHasNone) {
+    {
+        ZIRAvezed player;
+        int64_t pts = 0;
+        EXPECT_EQ(player.CurrentFrame(pts).Width(), 0);
+        EXPECT_EQ(pts, -1);
+        ASSERT_TRUE(OpenFixture(player, "mpeg4_mp3.avi")) << player.LastErrMsg();
+        ASSERT_TRUE(PumpUntil([&] { return Host.Pictures() >= 5; }));
+        const TBitmap& frame = player.CurrentFrame(pts);
+        EXPECT_EQ(frame.Width(), 320);
+        EXPECT_EQ(frame.Height(), 240);
+        EXPECT_GE(pts, 0);
+        player.Stop(true);
+    }
+    ZIRAvezed player;
+    ASSERT_TRUE(OpenFixture(player, "audio.mp3")) << player.LastErrMsg();
+    int64_t pts = 0;
+    EXPECT_EQ(player.CurrentFrame(pts).Width(), 0);
+    EXPECT_EQ(pts, -1);
+    player.Stop(true);
+}
+
+TEST_F(PlayerTest, ScreenSizeFromFileOpenShapesTheDrawingArea) {
+    ZIRAvezed player;
+    TPlayerEvents events(player);
+    events.SetScreenWidth = 400;
+    events.SetScreenHeight = 100;
+    ASSERT_TRUE(OpenFixture(player, "video_only.mkv")) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return Host.Pictures() >= 2; }));
+    EXPECT_EQ(player.ScreenWidth(), 400);
+    EXPECT_EQ(Host.LastArea(), (TDisplayRect{0, 0, 400, 100}));
+    EXPECT_EQ(Host.LastRect(), (TDisplayRect{134, 0, 132, 100}));
+    // filling the window takes effect while playing
+    player.SetAspectRatio(-1);
+    ASSERT_TRUE(PumpUntil([&] { return Host.LastRect() == TDisplayRect{0, 0, 400, 100}; }));
+    player.Stop(true);
+}
+
+TEST_F(PlayerTest, TruncatedFileEndsAndStops) {
+    ZIRAvezed player;
+    TPlayerEvents events(player);
+    ASSERT_TRUE(OpenFixture(player, "truncated.mpg")) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return events.HasState(psEnd); }));
+    EXPECT_TRUE(Contains(events.Logs(), "E:" + FixturePath("truncated.mpg") + ": error or end of file"));
+    player.Stop(true);
+    EXPECT_EQ(events.States().back(), psStop);
+}
+
+TEST_F(PlayerTest, StopWhilePlayingPausedOrTwiceNeverHangs) {
+    ZIRAvezed player;
+    TPlayerEvents events(player);
+    player.Stop(true); // nothing open: nothing happens
+    EXPECT_TRUE(events.States().empty());
+
+    ASSERT_TRUE(OpenFixture(player, "h264_aac.mp4")) << player.LastErrMsg();
+    player.Stop(true);
+    EXPECT_EQ(events.CountState(psStop), 1);
+
+    ASSERT_TRUE(OpenFixture(player, "h264_aac.mp4")) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return Host.Pictures() >= 2; }));
+    player.Pause();
+    player.Stop(false);
+    player.Stop(true);
+    EXPECT_EQ(events.CountState(psStop), 2);
+    int64_t pts = 0;
+    EXPECT_EQ(player.CurrentFrame(pts).Width(), 0);
+}
+
+TEST_F(PlayerTest, OpeningASecondFileStopsTheFirst) {
+    ZIRAvezed player;
+    TPlayerEvents events(player);
+    ASSERT_TRUE(OpenFixture(player, "mpeg4_mp3.avi")) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return Host.Pictures() >= 2; }));
+    ASSERT_TRUE(OpenFixture(player, "audio.mp3")) << player.LastErrMsg();
+    EXPECT_EQ(player.FileName, WideText::FromUtf8(FixturePath("audio.mp3")));
+    ASSERT_TRUE(PumpUntil([&] { return events.States().size() >= 3; }));
+    const auto states = events.States();
+    ASSERT_EQ(states.size(), 3u);
+    EXPECT_EQ(states[0], psPlay);
+    EXPECT_EQ(states[1], psStop);
+    EXPECT_EQ(states[2], psPlay);
+    ASSERT_TRUE(PumpUntil([&] { return Host.Waveforms() > 0; }));
+    player.Stop(true);
+}
+
+TEST_F(PlayerTest, WithoutASoundDeviceTheVideoStillPlays) {
+    const std::string driver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ZIRAvezed player;
+    TPlayerEvents events(player);
+    ASSERT_TRUE(OpenFixture(player, "mpeg4_mp3.avi")) << player.LastErrMsg();
+    EXPECT_TRUE(Contains(events.Logs(), "E:SDL_OpenAudio() failed: "))
+        << ::testing::PrintToString(events.Logs());
+    EXPECT_TRUE(PumpUntil([&] { return events.HasState(psEnd) && Host.Pictures() == 50; }));
+    player.Stop(true);
+    setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+}
+
+TEST_F(PlayerTest, UnheardErrorsLandInLastErrMsg) {
+    ZIRAvezed player;
+    std::atomic<bool> ended{false};
+    player.OnState = [&](TCustomPlayer*, TPlayState state) { ended = ended || state == psEnd; };
+    ASSERT_TRUE(OpenFixture(player, "audio.wav")) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return ended.load(); }));
+    EXPECT_EQ(player.LastErrMsg(), FixturePath("audio.wav") + ": error or end of file");
+    player.Stop(true);
+}
+
+} // namespace

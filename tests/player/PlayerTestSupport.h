@@ -1,0 +1,65 @@
+// A recording video host and event log for the player tests, and a wait that keeps serving calls
+// handed to the main thread (the test thread).
+#pragma once
+
+#include "FFPlay/Player.h"
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TRecordingHost : public TVideoHost {
+  public:
+    void ShowPicture(const TVideoPicture& picture, const TDisplayRect& rect,
+                     const TDisplayRect& area) override;
+    void ShowWaveform(const TBitmap& image, const TDisplayRect& area) override;
+
+    int Pictures() const;
+    int Waveforms() const;
+    TDisplayRect LastRect() const;
+    TDisplayRect LastArea() const;
+    int LastWidth() const;
+    int LastHeight() const;
+    bool WaveformHadTrace() const; // some waveform showed a white pixel
+
+  private:
+    mutable std::mutex FLock;
+    int FPictures = 0;
+    int FWaveforms = 0;
+    TDisplayRect FRect;
+    TDisplayRect FArea;
+    int FWidth = 0;
+    int FHeight = 0;
+    bool FTrace = false;
+};
+
+class TPlayerEvents {
+  public:
+    explicit TPlayerEvents(TCustomPlayer& player);
+    std::vector<TPlayState> States() const;
+    std::vector<int64_t> Positions() const;
+    std::vector<std::string> Logs() const;
+    bool HasState(TPlayState state) const;
+    int CountState(TPlayState state) const;
+    bool PositionsOnMainThread() const;
+    int64_t FileOpenDuration = -2;
+    int FileOpenWidth = -2;
+    int FileOpenHeight = -2;
+    int SetScreenWidth = 0; // handed back by OnFileOpen when > 0
+    int SetScreenHeight = 0;
+
+  private:
+    mutable std::mutex FLock;
+    std::vector<TPlayState> FStates;
+    std::vector<int64_t> FPositions;
+    std::vector<std::string> FLogs;
+    std::thread::id FMain;
+    bool FPositionsOnMain = true;
+};
+
+// Serves the main-thread queue until done() holds; false after the time limit.
+bool PumpUntil(const std::function<bool()>& done, int seconds = 30);
+// Serves the main-thread queue for the given time.
+void PumpFor(int milliseconds);
