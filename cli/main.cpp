@@ -2,6 +2,7 @@
 #include "CliSupport.h"
 #include "EngineCommand.h"
 #include "FrameCommand.h"
+#include "PlayCommand.h"
 #include "ProbeCommand.h"
 
 #include <CLI/CLI.hpp>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     AddProbeCommand(app, &exitCode);
     AddFrameCommand(app, &exitCode);
     AddEngineCommand(app, &exitCode);
+    AddPlayCommand(app, &exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

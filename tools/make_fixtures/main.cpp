@@ -2,6 +2,7 @@
 // records the fixture version; when it is current the folder is left as it is. Everything is
 // written into a staging folder first and moved into place before the stamp, so an interrupted
 // run never leaves a half-written file that looks finished.
+// make_fixtures --bench-clip FILE.mp4: writes the playback benchmark's clip instead.
 #include "BrokenFiles.h"
 #include "FFmpegFunctions.h"
 #include "FFmpegLoader.h"
@@ -85,19 +86,40 @@ void Generate(const fs::path& folder) {
     WriteStamp(folder);
 }
 
+// The playback benchmark's clip: full HD at 30 frames a second with sound, long enough for the
+// lateness figures to settle.
+TMediaDescription BenchClip(const std::wstring& path) {
+    TStreamDescription video;
+    video.Encoder = "libx264";
+    video.Width = 1920;
+    video.Height = 1080;
+    video.FrameRate = {30, 1};
+    video.PrivateOptions = {{"preset", "ultrafast"}};
+    TStreamDescription audio;
+    audio.Kind = TStreamKind::Audio;
+    audio.Encoder = "aac";
+    return {.FileName = path, .Seconds = 20.0, .Streams = {video, audio}};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_fixtures FOLDER\n");
+    const bool benchClip = argc == 3 && std::string(argv[1]) == "--bench-clip";
+    if (argc != 2 && !benchClip) {
+        std::fprintf(stderr, "usage: make_fixtures FOLDER | make_fixtures --bench-clip FILE.mp4\n");
         return 2;
     }
-    const fs::path folder = argv[1];
+    const fs::path folder = argv[argc - 1];
     try {
-        if (IsCurrent(folder)) return 0;
+        if (!benchClip && IsCurrent(folder)) return 0;
         if (!FFLoader.LoadLibs(ConverterLibraries))
             Fail("cannot load the media libraries: " + FFLoader.LastErrMsg());
         ff::av_log_set_level(AV_LOG_ERROR);
+        if (benchClip) {
+            const std::wstring path = WideText::FromUtf8(folder.string());
+            WriteMedia(path, BenchClip(path));
+            return 0;
+        }
         Generate(folder);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_fixtures: %s\n", error.what());

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Plays a 20 s 1920x1080 30 fps H.264 + AAC clip headless with the release build and prints the
+# pictures shown, the late pictures and the open time. The clip is generated once into build/.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+cmake --preset release >/dev/null
+cmake --build --preset release --target velmora-cli make_fixtures >/dev/null
+
+clip="$root/build/bench/player-1080p30.mp4"
+if [[ ! -f "$clip" ]]; then
+    mkdir -p "$(dirname "$clip")"
+    # written under a temporary name so an interrupted run is not mistaken for the clip
+    build/release/tools/make_fixtures/make_fixtures --bench-clip "$clip.tmp.mp4"
+    mv "$clip.tmp.mp4" "$clip"
+fi
+
+out="$(SDL_AUDIODRIVER=dummy build/release/cli/velmora-cli play "$clip" 2>/dev/null)"
+echo "clip: $clip (1920x1080, 30 fps, 20 s, H.264 + AAC)"
+grep -E '^(pictures shown|pictures late|open time):' <<<"$out"

@@ -1,0 +1,275 @@
+#include "PlayCommand.h"
+
+#include "AVProbe.h"
+#include "CliSupport.h"
+#include "FFPlay/Player.h"
+#include "FFmpegFunctions.h"
+#include "MainThread.h"
+#include "MediaUtils.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+struct TPlayArgs {
+    std::string File;
+    double Seconds = 0.0;
+    double Seek = -1.0;
+    int Volume = 128;
+    bool Mute = false;
+};
+
+// Counts the pictures and judges each against its due time. The host receives no time stamp,
+// and the player shows every decoded picture (it drops none), so picture n after the anchor is
+// due at the anchor's arrival plus n frame periods.
+class TCountingHost : public TVideoHost {
+  public:
+    TCountingHost(const TCustomPlayer& player, double framePeriod, int64_t anchorPosition)
+        : FPlayer(player), FPeriod(framePeriod), FAnchorPosition(anchorPosition) {}
+
+    void ShowPicture(const TVideoPicture&, const TDisplayRect&, const TDisplayRect&) override {
+        const TClock::time_point now = TClock::now();
+        std::lock_guard<std::mutex> lock(FLock);
+        ++FShown;
+        if (FPeriod <= 0) return;
+        if (!FAnchored) {
+            // after a seek the clock first has to reach the target: earlier pictures are leftovers
+            if (FAnchorPosition > 0 && FPlayer.CurrentPosition() < FAnchorPosition) return;
+            FAnchored = true;
+            FAnchor = now;
+            FJudged = 0;
+        }
+        const double due = FPeriod * FJudged++;
+        const double arrival = std::chrono::duration<double>(now - FAnchor).count();
+        if (arrival - due > FPeriod) ++FLate;
+    }
+
+    void ShowWaveform(const TBitmap&, const TDisplayRect&) override {}
+
+    void Reset() {
+        std::lock_guard<std::mutex> lock(FLock);
+        FShown = FLate = FJudged = 0;
+        FAnchored = false;
+    }
+
+    int Shown() const {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FShown;
+    }
+    int Late() const {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FLate;
+    }
+    int Judged() const {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FJudged;
+    }
+
+  private:
+    const TCustomPlayer& FPlayer;
+    const double FPeriod;
+    const int64_t FAnchorPosition;
+    mutable std::mutex FLock;
+    int FShown = 0;
+    int FLate = 0;
+    int FJudged = 0;
+    bool FAnchored = false;
+    TClock::time_point FAnchor;
+};
+
+const char* StateName(TPlayState state) {
+    switch (state) {
+    case psPlay:
+        return "play";
+    case psPause:
+        return "pause";
+    case psResume:
+        return "resume";
+    case psStep:
+        return "step";
+    case psStop:
+        return "stop";
+    case psEnd:
+        return "end";
+    }
+    return "?";
+}
+
+// States arrive on the player's thread; the main thread prints them, each change once.
+class TStateLog {
+  public:
+    void Add(TPlayState state) {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (!FStates.empty() && FStates.back() == state) return;
+        FStates.push_back(state);
+    }
+    void PrintNew() {
+        std::lock_guard<std::mutex> lock(FLock);
+        for (; FPrinted < FStates.size(); ++FPrinted)
+            std::cout << "state: " << StateName(FStates[FPrinted]) << std::endl;
+    }
+    void Reset() {
+        std::lock_guard<std::mutex> lock(FLock);
+        FStates.clear();
+        FPrinted = 0;
+    }
+    bool Has(TPlayState state) const {
+        std::lock_guard<std::mutex> lock(FLock);
+        for (TPlayState s : FStates)
+            if (s == state) return true;
+        return false;
+    }
+
+  private:
+    mutable std::mutex FLock;
+    std::vector<TPlayState> FStates;
+    size_t FPrinted = 0;
+};
+
+std::wstring LibraryFolder() {
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::wstring() : (exe.parent_path() / "LibAV").wstring();
+}
+
+// The frame period of the file's first video stream in seconds; 0 when there is none or it is
+// unknown. The host needs it before the first picture, so the file is looked at before playing.
+double FramePeriod(const std::wstring& fileName) {
+    TAVProbe probe;
+    TVideoStreamInfo info;
+    if (!probe.LoadFile(fileName)) return 0;
+    const int stream = probe.FirstVideoStream();
+    if (stream < 0 || !probe.GetVideoStreamInfo(stream, info)) return 0;
+    if (info.FrameRateNum <= 0 || info.FrameRateDen <= 0) return 0;
+    return static_cast<double>(info.FrameRateDen) / info.FrameRateNum;
+}
+
+bool IsAudioDeviceFailure(const std::string& message) {
+    return message.find("SDL_OpenAudio() failed") != std::string::npos;
+}
+
+int RunPlay(const TPlayArgs& args) {
+    MainThread::SetMainThreadId(std::this_thread::get_id());
+    ZIRAvezed player;
+    if (!player.LoadAVLib(LibraryFolder())) {
+        std::cerr << player.LastErrMsg() << "\n";
+        return 1;
+    }
+    // the file's first look must not write its failures a second time
+    SetLibraryLogLevel(AV_LOG_QUIET);
+    TStateLog states;
+    bool audioFailed = false;
+    std::string lastError;
+    player.OnState = [&states](TCustomPlayer*, TPlayState state) { states.Add(state); };
+    player.OnLog = [&audioFailed, &lastError](TCustomPlayer*, TLogType type, const std::string& message) {
+        audioFailed = audioFailed || IsAudioDeviceFailure(message);
+        if (type != ltError) return;
+        std::cerr << message << "\n";
+        lastError = message;
+    };
+    int64_t lastPrinted = -1;
+    player.OnPosition = [&lastPrinted](TCustomPlayer*, int64_t position) {
+        // a few lines a second are enough to follow the playback
+        if (lastPrinted >= 0 && position >= lastPrinted && position - lastPrinted < 250000) return;
+        lastPrinted = position;
+        std::cout << "position: " << TimeToText(position) << std::endl;
+    };
+    player.SetAudioVolume(static_cast<TAudioVolume>(args.Volume));
+    player.SetMute(args.Mute);
+
+    const std::wstring fileName = ArgumentToFileName(args.File);
+    const int64_t seekTarget = args.Seek >= 0 ? std::llround(args.Seek * 1000000) : 0;
+    const double period = FramePeriod(fileName);
+    TCountingHost host(player, period, seekTarget);
+
+    const TClock::time_point openStart = TClock::now();
+    bool opened = player.Open(fileName, &host);
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (opened && audioFailed && !(driver && std::string(driver) == "dummy")) {
+        std::cout << "no sound device opened; playing again with SDL_AUDIODRIVER=dummy" << std::endl;
+        player.Stop(true);
+        // the first attempt's pictures and states do not belong to this playback
+        host.Reset();
+        states.Reset();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        opened = player.Open(fileName, &host);
+    }
+    const double openSeconds = std::chrono::duration<double>(TClock::now() - openStart).count();
+    if (!opened) {
+        // the log has usually told already
+        if (player.LastErrMsg() != lastError) std::cerr << player.LastErrMsg() << "\n";
+        return 1;
+    }
+    // a seek is carried out once playback runs; one asked for earlier is lost
+    bool seekPending = args.Seek >= 0;
+
+    const TClock::time_point playStart = TClock::now();
+    // the end state comes when the queues run dry; the last pictures may still be on their way
+    const auto settle = std::chrono::milliseconds(300 + static_cast<int>(period * 3000));
+    TClock::time_point lastChange = TClock::now();
+    int lastShown = 0;
+    for (;;) {
+        MainThread::CheckSynchronize();
+        states.PrintNew();
+        if (seekPending && player.CurrentPosition() >= 0) {
+            player.Seek(seekTarget);
+            seekPending = false;
+        }
+        const TClock::time_point now = TClock::now();
+        if (args.Seconds > 0 && std::chrono::duration<double>(now - playStart).count() >= args.Seconds) break;
+        const int shown = host.Shown();
+        if (shown != lastShown) {
+            lastShown = shown;
+            lastChange = now;
+        }
+        if (states.Has(psEnd) && now - lastChange >= settle) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    player.Stop(true);
+    MainThread::CheckSynchronize();
+    states.PrintNew();
+
+    const int late = host.Late();
+    const int judged = host.Judged();
+    std::cout << "pictures shown: " << host.Shown() << "\n";
+    if (judged > 0)
+        std::cout << "pictures late: " << late << " of " << judged << " (" << std::fixed
+                  << std::setprecision(1) << 100.0 * late / judged << "%)\n";
+    else
+        std::cout << "pictures late: n/a\n";
+    std::cout << "open time: " << std::llround(openSeconds * 1000) << " ms\n";
+    return 0;
+}
+
+} // namespace
+
+void AddPlayCommand(CLI::App& app, int* exitCode) {
+    auto args = std::make_shared<TPlayArgs>();
+    CLI::App* play =
+        app.add_subcommand("play", "Play a media file headless and report how its pictures kept time");
+    play->add_option("FILE", args->File, "Media file to play")->required();
+    play->add_option("--seconds", args->Seconds, "Stop after N seconds of playing (default: at the end)")
+        ->check(CLI::PositiveNumber);
+    play->add_option("--seek", args->Seek, "Start at S seconds from the file's start")
+        ->check(CLI::NonNegativeNumber);
+    play->add_option("--volume", args->Volume, "Sound volume, 0 to 128")->check(CLI::Range(0, 128));
+    play->add_flag("--mute", args->Mute, "Play without sound");
+    play->footer(
+        "Sound goes to SDL's default audio driver; when no device opens the file is played again with "
+        "SDL_AUDIODRIVER=dummy. No picture is drawn: each one is counted. Picture n (from 0) is due at "
+        "the first picture's arrival plus n frame periods (its time stamp, as every decoded picture is "
+        "shown); after --seek, counting starts at the first picture at the target. A picture is late "
+        "when it arrives more than one frame period after it is due.");
+    play->callback([args, exitCode] { *exitCode = RunPlay(*args); });
+}

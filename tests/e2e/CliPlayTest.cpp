@@ -1,0 +1,110 @@
+// velmora-cli play: the states and summary it prints, where it stops, and its failures.
+#include "CliRun.h"
+
+#include <cstdlib>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+class CliPlayTest : public ::testing::Test {
+  protected:
+    // test machines have no sound card; the child inherits the driver choice
+    void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+};
+
+// The count after "pictures shown: ", or -1 when the summary lacks it.
+int PicturesShown(const std::string& out) {
+    const std::string label = "pictures shown: ";
+    const size_t at = out.find(label);
+    if (at == std::string::npos) return -1;
+    char* end = nullptr;
+    const long count = std::strtol(out.c_str() + at + label.size(), &end, 10);
+    return end == out.c_str() + at + label.size() ? -1 : static_cast<int>(count);
+}
+
+struct TEndCase {
+    const char* File;
+    int Pictures;
+};
+
+class CliPlayToEndTest : public CliPlayTest, public ::testing::WithParamInterface<TEndCase> {};
+
+TEST_P(CliPlayToEndTest, PlaysToTheEndAndCountsEveryPicture) {
+    const TEndCase& c = GetParam();
+    const TRunResult r = RunCli("play " + Quote(Fixture(c.File)));
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(PicturesShown(r.Out), c.Pictures) << r.Out;
+    const size_t play = r.Out.find("state: play");
+    const size_t end = r.Out.find("state: end");
+    const size_t stop = r.Out.find("state: stop");
+    ASSERT_NE(play, std::string::npos) << r.Out;
+    ASSERT_NE(end, std::string::npos) << r.Out;
+    ASSERT_NE(stop, std::string::npos) << r.Out;
+    EXPECT_LT(play, end);
+    EXPECT_LT(end, stop);
+    EXPECT_THAT(r.Out, HasSubstr("position: "));
+    EXPECT_THAT(r.Out, HasSubstr("open time: "));
+    if (c.Pictures > 0)
+        EXPECT_THAT(r.Out, ContainsRegex("pictures late: [0-9]+ of [0-9]+ \\([0-9]+\\.[0-9]%\\)"));
+    else
+        EXPECT_THAT(r.Out, HasSubstr("pictures late: n/a"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CliPlayToEndTest,
+                         ::testing::Values(TEndCase{"h264_aac.mp4", 50}, TEndCase{"mpeg4_mp3.avi", 50},
+                                           TEndCase{"video_only.mkv", 50}, TEndCase{"audio.wav", 0}));
+
+TEST_F(CliPlayTest, SecondsOrASeekShowFewerPictures) {
+    struct TCase {
+        const char* Options;
+        const char* File; // a seek lands on a key frame: every picture of this one is
+        bool Ends;        // --seconds stops before the end, a seek plays the rest to it
+    };
+    for (const TCase& c :
+         {TCase{"--seconds 1", "h264_aac.mp4", false}, TCase{"--seek 1", "video_only.mkv", true}}) {
+        SCOPED_TRACE(c.Options);
+        const TRunResult r = RunCli(std::string("play ") + c.Options + " " + Quote(Fixture(c.File)));
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        const int shown = PicturesShown(r.Out);
+        EXPECT_GT(shown, 0) << r.Out;
+        EXPECT_LT(shown, 45) << r.Out;
+        EXPECT_EQ(r.Out.find("state: end") != std::string::npos, c.Ends) << r.Out;
+        EXPECT_THAT(r.Out, HasSubstr("state: stop"));
+    }
+}
+
+TEST_F(CliPlayTest, VolumeAndMuteAreAccepted) {
+    const TRunResult r = RunCli("play --volume 20 --mute " + Quote(Fixture("h264_aac.mp4")));
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(PicturesShown(r.Out), 50) << r.Out;
+}
+
+TEST_F(CliPlayTest, RejectsAVolumeOutOfRange) {
+    const TRunResult r = RunCli("play --volume 129 " + Quote(Fixture("h264_aac.mp4")));
+    EXPECT_NE(r.ExitCode, 0);
+    EXPECT_EQ(PicturesShown(r.Out), -1);
+}
+
+TEST_F(CliPlayTest, MissingFileExitsWithTheOpenError) {
+    const std::string missing = Fixture("no-such-file.mp4");
+    const TRunResult r = RunCli("play " + Quote(missing));
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_THAT(r.Err, HasSubstr(missing));
+    EXPECT_EQ(PicturesShown(r.Out), -1);
+}
+
+TEST_F(CliPlayTest, HelpDefinesALatePicture) {
+    const TRunResult r = RunCli("play --help");
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_THAT(r.Out, HasSubstr("--seconds"));
+    EXPECT_THAT(r.Out, HasSubstr("more than one frame period after it is due"));
+}
+
+} // namespace
