@@ -14,6 +14,7 @@
     X(av_get_bits_per_sample)                                                                                \
     X(av_get_exact_bits_per_sample)                                                                          \
     X(av_packet_alloc)                                                                                       \
+    X(av_packet_clone)                                                                                       \
     X(av_packet_free)                                                                                        \
     X(av_packet_get_side_data)                                                                               \
     X(av_packet_move_ref)                                                                                    \
@@ -62,6 +63,10 @@
 #define VELMORA_AVFILTER_FUNCTIONS(X)                                                                        \
     X(avfilter_version)                                                                                      \
     X(av_buffersink_get_frame)                                                                               \
+    X(av_buffersink_get_h)                                                                                   \
+    X(av_buffersink_get_sample_aspect_ratio)                                                                 \
+    X(av_buffersink_get_time_base)                                                                           \
+    X(av_buffersink_get_w)                                                                                   \
     X(av_buffersrc_add_frame_flags)                                                                          \
     X(avfilter_get_by_name)                                                                                  \
     X(avfilter_graph_alloc)                                                                                  \
@@ -110,7 +115,8 @@
     X(avio_context_free)                                                                                     \
     X(avio_flush)                                                                                            \
     X(avio_open2)                                                                                            \
-    X(avio_size)
+    X(avio_size)                                                                                             \
+    X(avio_seek)
 
 #define VELMORA_AVUTIL_FUNCTIONS(X)                                                                          \
     X(avutil_version)                                                                                        \
@@ -133,6 +139,9 @@
     X(av_dict_set_int)                                                                                       \
     X(av_find_nearest_q_idx)                                                                                 \
     X(av_frame_alloc)                                                                                        \
+    X(av_frame_copy)                                                                                         \
+    X(av_frame_copy_props)                                                                                   \
+    X(av_frame_ref)                                                                                          \
     X(av_frame_free)                                                                                         \
     X(av_frame_get_buffer)                                                                                   \
     X(av_frame_make_writable)                                                                                \
@@ -141,6 +150,7 @@
     X(av_freep)                                                                                              \
     X(av_gcd)                                                                                                \
     X(av_get_bytes_per_sample)                                                                               \
+    X(av_get_packed_sample_fmt)                                                                              \
     X(av_get_media_type_string)                                                                              \
     X(av_get_picture_type_char)                                                                              \
     X(av_get_pix_fmt)                                                                                        \
@@ -153,6 +163,7 @@
     X(av_gettime_relative)                                                                                   \
     X(av_image_alloc)                                                                                        \
     X(av_image_copy)                                                                                         \
+    X(av_image_fill_black)                                                                                   \
     X(av_image_fill_arrays)                                                                                  \
     X(av_image_get_buffer_size)                                                                              \
     X(av_log)                                                                                                \
@@ -168,6 +179,7 @@
     X(av_opt_get)                                                                                            \
     X(av_opt_get_int)                                                                                        \
     X(av_opt_set)                                                                                            \
+    X(av_opt_set_from_string)                                                                                \
     X(av_opt_set_int)                                                                                        \
     X(av_parse_time)                                                                                         \
     X(av_parse_video_rate)                                                                                   \
@@ -179,6 +191,9 @@
     X(av_rescale_q)                                                                                          \
     X(av_rescale_rnd)                                                                                        \
     X(av_samples_get_buffer_size)                                                                            \
+    X(av_sample_fmt_is_planar)                                                                               \
+    X(av_samples_alloc_array_and_samples)                                                                    \
+    X(av_samples_set_silence)                                                                                \
     X(av_strdup)                                                                                             \
     X(av_strerror)                                                                                           \
     X(av_strlcpy)
@@ -199,6 +214,8 @@
     X(swr_convert)                                                                                           \
     X(swr_free)                                                                                              \
     X(swr_get_delay)                                                                                         \
+    X(swr_get_out_samples)                                                                                   \
+    X(swr_inject_silence)                                                                                    \
     X(swr_init)                                                                                              \
     X(swr_set_compensation)
 

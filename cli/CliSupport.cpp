@@ -1,5 +1,7 @@
 #include "CliSupport.h"
 
+#include <cstdlib>
+
 #include "FFmpegFunctions.h"
 #include "FFmpegLoader.h"
 #include "WideText.h"
@@ -28,5 +30,7 @@ bool LoadConverterLibraries() {
 }
 
 void SetLibraryLogLevel(int level) {
+    // VELMORA_LIBRARY_LOG=<level> shows the libraries' own messages when a file misbehaves.
+    if (const char* wanted = std::getenv("VELMORA_LIBRARY_LOG")) level = std::atoi(wanted);
     ff::av_log_set_level(level);
 }

@@ -6,8 +6,16 @@
 #include "FFmpegFunctions.h"
 #include "WideText.h"
 
+#include "ProgressText.h"
+#include "StopSignal.h"
+
+#include <atomic>
+#include <chrono>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +74,67 @@ bool ApplyStep(TCustomFFmpeg& engine, const TEngineStep& step) {
     return false;
 }
 
+// Runs the pass on a worker while this thread watches for Ctrl+C; 0 finished, 130 stopped,
+// 1 failed.
+int Convert(TCustomFFmpeg& engine) {
+    const bool terminal = isatty(STDOUT_FILENO);
+    const auto started = std::chrono::steady_clock::now();
+    std::mutex outputLock; // progress and log lines come from the worker
+    bool lineOpen = false;
+    engine.OnLog = [&](TCustomFFmpeg*, int level, const std::string& msg) {
+        std::lock_guard<std::mutex> lock(outputLock);
+        if (lineOpen) std::cout << "\n";
+        lineOpen = false;
+        std::string text = msg;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        (level < 0 ? std::cerr : std::cout) << (level < 0 ? "" : "[" + std::to_string(level) + "] ") << text << "\n";
+    };
+    engine.OnProgress = [&](TCustomFFmpeg*, int frame, int fps, int doneMs, float, float bitRate, int64_t size,
+                            int totalMs) {
+        TProgressValues v;
+        v.Frame = frame;
+        v.Fps = fps;
+        v.DoneMs = doneMs;
+        v.TotalMs = totalMs;
+        v.Size = size;
+        v.BitRate = bitRate;
+        v.ElapsedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::lock_guard<std::mutex> lock(outputLock);
+        // A terminal shows one line that updates in place; a pipe gets one line per report.
+        if (terminal) {
+            std::cout << "\r\033[K" << ProgressLine(v) << std::flush;
+            lineOpen = true;
+        } else {
+            std::cout << ProgressLine(v) << "\n";
+        }
+    };
+    std::atomic<bool> terminated = false;
+    engine.OnTerminate = [&](TCustomFFmpeg*) { terminated = true; };
+    InstallStopSignal();
+    engine.Start(true);
+    engine.Resume();
+    bool stopAsked = false;
+    while (!terminated) {
+        if (StopSignalled() && !stopAsked) {
+            stopAsked = true;
+            engine.Stop();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    {
+        std::lock_guard<std::mutex> lock(outputLock);
+        if (lineOpen) std::cout << "\n";
+    }
+    std::cout << std::flush;
+    if (engine.ErrorOccurred()) return 1;
+    if (!engine.Finished()) {
+        std::cerr << "Stopped: the outputs hold what was converted until then.\n";
+        return 130;
+    }
+    return 0;
+}
+
 int RunEngine(const std::vector<std::string>& args) {
     const TEngineArguments parsed = SplitEngineArguments(args, TCustomFFmpeg::OptionTakesNoValue);
     if (!parsed.Error.empty()) {
@@ -77,7 +146,7 @@ int RunEngine(const std::vector<std::string>& args) {
     auto engine = std::make_unique<TCustomFFmpeg>();
     engine->Reinitialize();
     engine->OnLog = [](TCustomFFmpeg*, int level, const std::string& msg) {
-        std::cout << "[" << level << "] " << msg << "\n";
+        (level < 0 ? std::cerr : std::cout) << "[" << level << "] " << msg << "\n";
     };
     try {
         for (const TEngineStep& step : parsed.Steps)
@@ -88,9 +157,7 @@ int RunEngine(const std::vector<std::string>& args) {
         return 1;
     }
     ReportFiles(*engine);
-    std::cerr
-        << "Converting is not available yet: the files were opened and checked, nothing was converted.\n";
-    return 2;
+    return Convert(*engine);
 }
 
 } // namespace

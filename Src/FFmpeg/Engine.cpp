@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include "FFmpegFunctions.h"
+#include "FFmpeg/Transcode.h"
 #include "FFmpegLoader.h"
 #include "UnicodeProtocol.h"
 #include "WideText.h"
@@ -153,6 +154,7 @@ void TCustomFFmpeg::FreeAll() {
     SubtitleLanguage.clear();
     ResetRGBConverter(HookConverter);
     ResetRGBConverter(PreviewConverter);
+    Previewer.reset();
 }
 
 void TCustomFFmpeg::Log(int level, const std::string& msg) {
@@ -242,7 +244,9 @@ void TCustomFFmpeg::Run() {
 }
 
 void TCustomFFmpeg::Transcode() {
-    throw FFmpegException("Transcoding is not available yet");
+    Transcoding::TTranscoder pass(*this);
+    pass.Setup();
+    pass.Loop();
 }
 
 void TCustomFFmpeg::CloseOpenedCodecs() {
@@ -309,8 +313,11 @@ void TCustomFFmpeg::SignalTerminate() {
 }
 
 void TCustomFFmpeg::SetPreviewFlags(int flags) {
+    std::unique_ptr<TPreviewer> closing; // destroyed after the lock is released
     std::lock_guard<std::mutex> lock(PreviewLock);
     FPreviewFlags = flags;
+    // While the worker shows a picture the window is its own; it closes the window afterwards.
+    if (!(flags & PreviewFlagWindow) && !FShowingPreview) closing = std::move(Previewer);
 }
 
 int TCustomFFmpeg::PreviewFlags() const {

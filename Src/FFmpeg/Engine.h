@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -40,6 +41,9 @@ inline constexpr int PreviewFlagWindow = 1; // Preview
 inline constexpr int PreviewFlagBitmap = 2; // PreviewBitmap
 
 class TCustomFFmpeg;
+namespace Transcoding {
+class TTranscoder;
+}
 
 // One stream of an output file as the stream builders leave it: its encoder context (not opened
 // yet), whether its packets are copied, and the fixed quality asked for (lambda units).
@@ -234,6 +238,7 @@ class TCustomFFmpeg : public TEngineOptionState {
     FILE* VStatsFile = nullptr;
     TRGBConverter HookConverter;
     TRGBConverter PreviewConverter;
+    std::unique_ptr<TPreviewer> Previewer; // the preview window, made on the first preview
 
     // ---- event sinks ----
     TEngineLogSink OnLog;
@@ -254,6 +259,7 @@ class TCustomFFmpeg : public TEngineOptionState {
     [[noreturn]] void Fail(const std::string& msg);
 
   private:
+    friend class Transcoding::TTranscoder;
     struct TOptionEntry;
     using TOptionHandler = void (TCustomFFmpeg::*)(const std::string& name, const std::string& value);
     static const TOptionEntry* FindOptionEntry(const std::string& name);
@@ -319,7 +325,8 @@ class TCustomFFmpeg : public TEngineOptionState {
     bool FErrorOccurred = false;
     std::string FErrorMessage;
     std::string FLastError;
-    int FPreviewFlags = 0; // guarded by PreviewLock
+    int FPreviewFlags = 0;         // guarded by PreviewLock
+    bool FShowingPreview = false; // guarded by PreviewLock: the worker uses Previewer
 
     // Guards the thread state below and the transitions of Running and Terminated.
     mutable std::mutex FThreadMutex;

@@ -51,6 +51,23 @@ AVRational SampleAspect(float frameAspect, int width, int height) {
     return DoubleToRational(ratio, 255);
 }
 
+// Encoders come with defaults of their own (some refuse the generic ones), so the stream's
+// context is made anew for its codec, keeping what was already set on it.
+void UseCodecDefaults(TOutputStream& stream, const AVCodec* codec) {
+    if (!codec) return;
+    AVCodecContext* fresh = ff::avcodec_alloc_context3(codec);
+    if (!fresh) throw FFmpegException("Could not alloc stream");
+    const AVCodecContext* old = stream.Codec;
+    fresh->codec_type = old->codec_type;
+    fresh->codec_id = codec->id;
+    fresh->thread_count = old->thread_count;
+    fresh->codec_tag = old->codec_tag;
+    fresh->flags |= old->flags;
+    fresh->flags2 |= old->flags2;
+    ff::avcodec_free_context(&stream.Codec);
+    stream.Codec = fresh;
+}
+
 } // namespace
 
 TOutputStream& TCustomFFmpeg::NewOutputStream(AVFormatContext* oc, int file, AVMediaType type,
@@ -107,6 +124,8 @@ void TCustomFFmpeg::new_video_stream(AVFormatContext* oc, int file) {
             ctx->codec_id = ff::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AVMEDIA_TYPE_VIDEO);
             codec = ff::avcodec_find_encoder(ctx->codec_id);
         }
+        UseCodecDefaults(stream, codec);
+        ctx = stream.Codec;
         if (videoOptions)
             ApplyOptions(OptionContexts, ctx, videoOptions,
                          AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
@@ -166,9 +185,6 @@ void TCustomFFmpeg::new_audio_stream(AVFormatContext* oc, int file) {
         stream.StreamCopy = true;
         ff::av_channel_layout_default(&ctx->ch_layout, AudioChannels);
     } else {
-        if (audioOptions)
-            ApplyOptions(OptionContexts, ctx, audioOptions,
-                         AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
         if (codecName) {
             codec = FindCodecByName(*codecName, AVMEDIA_TYPE_AUDIO, true);
             if (!codec) throw FFmpegException(LastError());
@@ -177,6 +193,11 @@ void TCustomFFmpeg::new_audio_stream(AVFormatContext* oc, int file) {
             ctx->codec_id = ff::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AVMEDIA_TYPE_AUDIO);
             codec = ff::avcodec_find_encoder(ctx->codec_id);
         }
+        UseCodecDefaults(stream, codec);
+        ctx = stream.Codec;
+        if (audioOptions)
+            ApplyOptions(OptionContexts, ctx, audioOptions,
+                         AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
         if (AudioQScale > -99999) {
             ctx->flags |= AV_CODEC_FLAG_QSCALE;
             stream.Quality = FF_QP2LAMBDA * AudioQScale;
@@ -217,6 +238,9 @@ void TCustomFFmpeg::new_subtitle_stream(AVFormatContext* oc, int file) {
             codec = FindCodecByName(*codecName, AVMEDIA_TYPE_SUBTITLE, true);
             if (!codec) throw FFmpegException(LastError());
             stream.Codec->codec_id = codec->id;
+        } else {
+            // Without a name the muxer's own subtitle format is written.
+            stream.Codec->codec_id = ff::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AVMEDIA_TYPE_SUBTITLE);
         }
     }
     if (!language.empty()) ff::av_dict_set(&st->metadata, "language", language.c_str(), 0);

@@ -1,0 +1,496 @@
+// The set-up of a transcoding pass: which input stream feeds each output stream, copy or encode,
+// the geometry of scaling, cropping and padding, the filter graph, the two-pass statistics files,
+// the codecs, the metadata and the file headers. Every failure raises through the engine.
+#include "FFmpeg/Transcode.h"
+
+#include "FFmpegFunctions.h"
+#include "FFmpeg/OptionValues.h"
+#include "FFmpegLoader.h"
+#include "UnicodeProtocol.h"
+
+#include <cstring>
+
+namespace Transcoding {
+
+namespace {
+
+AVMediaType TypeOf(const TInputStream& ist) {
+    return ist.St->codecpar->codec_type;
+}
+
+bool SameType(const TInputStream& ist, const TOutputStream& ost) {
+    return TypeOf(ist) == ost.Enc->codec_type;
+}
+
+} // namespace
+
+TTranscoder::TTranscoder(TCustomFFmpeg& engine) : E(engine) {
+    DecodedFrame = ff::av_frame_alloc();
+    WorkPicture = ff::av_frame_alloc();
+    EncodedPacket = ff::av_packet_alloc();
+    if (!DecodedFrame || !WorkPicture || !EncodedPacket) E.Fail("av_mallocz fail");
+    CustomHookOn = static_cast<bool>(E.OnCustomHook);
+}
+
+TTranscoder::~TTranscoder() {
+    for (TOutputStream& ost : Ost) {
+        if (ost.LogFile) std::fclose(ost.LogFile);
+        if (ost.Fifo) ff::av_audio_fifo_free(ost.Fifo);
+        ff::av_frame_free(&ost.TempPicture);
+        if (ost.Scaler) ff::sws_freeContext(ost.Scaler);
+        ff::swr_free(&ost.Resampler);
+        for (AVBSFContext*& bsf : ost.BitstreamFilters)
+            ff::av_bsf_free(&bsf);
+    }
+    ff::av_frame_free(&DecodedFrame);
+    ff::av_frame_free(&WorkPicture);
+    ff::av_frame_free(&AudioBlock);
+    ff::av_packet_free(&EncodedPacket);
+}
+
+void TTranscoder::DumpAndFail(int file, const std::string& msg) {
+    AVFormatContext* oc = E.OutputFiles[static_cast<size_t>(file)];
+    ff::av_dump_format(oc, file, oc->url, 1);
+    E.Fail(msg);
+}
+
+void TTranscoder::Setup() {
+    BuildInputStreams();
+    for (size_t f = 0; f < E.OutputFiles.size(); ++f)
+        if (f >= E.OutputStreams.size() || E.OutputStreams[f].empty())
+            DumpAndFail(static_cast<int>(f), Format("Output file #%d does not contain any stream", static_cast<int>(f)));
+    CheckStreamMaps();
+    ChooseSources();
+    for (size_t i = 0; i < Ost.size(); ++i) {
+        PrepareStream(Ost[i]);
+        if (Ost[i].EncodingNeeded) OpenPassLog(Ost[i], static_cast<int>(i));
+    }
+    for (size_t f = 0; f < E.OutputFiles.size(); ++f)
+        ff::av_dump_format(E.OutputFiles[f], static_cast<int>(f), E.OutputFiles[f]->url, 1);
+    LogStreamMapping();
+    OpenEncoders();
+    OpenDecoders();
+    for (TInputStream& ist : Ist) {
+        ist.Pts = 0;
+        ist.NextPts = NoPts;
+        ist.IsStart = true;
+    }
+    CopyMetaData();
+    WriteHeaders();
+    E.Counters.TimerStart = E.Counters.LastReportTime = ff::av_gettime();
+}
+
+void TTranscoder::BuildInputStreams() {
+    int nonDataStreams = 0; // the forced-decoder table has no entries for data streams
+    for (size_t f = 0; f < E.InputFiles.size(); ++f) {
+        AVFormatContext* ic = E.InputFiles[f];
+        Files.push_back({false, static_cast<int>(Ist.size()), static_cast<int>(ic->nb_streams)});
+        for (unsigned s = 0; s < ic->nb_streams; ++s) {
+            TInputStream ist;
+            ist.FileIndex = static_cast<int>(f);
+            ist.StreamIndex = static_cast<int>(s);
+            ist.St = ic->streams[s];
+            ist.Dec = E.InputStreamContexts[f][s];
+            if (ist.St->codecpar->codec_type != AVMEDIA_TYPE_DATA) {
+                if (static_cast<size_t>(nonDataStreams) < E.InputCodecs.size())
+                    ist.Decoder = E.InputCodecs[static_cast<size_t>(nonDataStreams)];
+                ++nonDataStreams;
+            }
+            if (E.RateEmulation) ist.Start = ff::av_gettime();
+            Ist.push_back(std::move(ist));
+        }
+    }
+}
+
+void TTranscoder::CheckStreamMaps() {
+    if (E.StreamMaps.empty()) return;
+    size_t outputs = 0;
+    for (const auto& file : E.OutputStreams)
+        outputs += file.size();
+    if (E.StreamMaps.size() != outputs) E.Fail("Number of stream maps must match number of output streams");
+    const auto exists = [this](int file, int stream) {
+        return file >= 0 && static_cast<size_t>(file) < Files.size() && stream >= 0 &&
+               stream < Files[static_cast<size_t>(file)].StreamCount;
+    };
+    for (const TStreamMap& map : E.StreamMaps) {
+        if (!exists(map.FileIndex, map.StreamIndex))
+            E.Fail(Format("Could not find input stream #%d.%d", map.FileIndex, map.StreamIndex));
+        if (!exists(map.SyncFileIndex, map.SyncStreamIndex))
+            E.Fail(Format("Could not find sync stream #%d.%d", map.SyncFileIndex, map.SyncStreamIndex));
+    }
+}
+
+void TTranscoder::ChooseSources() {
+    for (size_t f = 0; f < E.OutputStreams.size(); ++f) {
+        for (size_t s = 0; s < E.OutputStreams[f].size(); ++s) {
+            const ::TOutputStream& record = E.OutputStreams[f][s];
+            TOutputStream ost;
+            ost.FileIndex = static_cast<int>(f);
+            ost.StreamIndex = static_cast<int>(s);
+            ost.St = E.OutputFiles[f]->streams[s];
+            ost.Enc = record.Codec;
+            ost.Quality = record.Quality;
+            ost.EncodingNeeded = !record.StreamCopy;
+            const size_t index = Ost.size();
+            int source = -1;
+            int sync = -1;
+            if (!E.StreamMaps.empty()) {
+                const TStreamMap& map = E.StreamMaps[index];
+                source = Files[static_cast<size_t>(map.FileIndex)].FirstStream + map.StreamIndex;
+                sync = Files[static_cast<size_t>(map.SyncFileIndex)].FirstStream + map.SyncStreamIndex;
+                if (!SameType(Ist[static_cast<size_t>(source)], ost))
+                    DumpAndFail(ost.FileIndex, Format("Codec type mismatch for mapping #%d.%d -> #%d.%d",
+                                                      map.FileIndex, map.StreamIndex, ost.FileIndex,
+                                                      ost.StreamIndex));
+            } else if (E.ProgramId != 0) {
+                for (size_t i = 0; i < E.InputFiles.size() && source < 0; ++i) {
+                    const AVFormatContext* ic = E.InputFiles[i];
+                    for (unsigned p = 0; p < ic->nb_programs && source < 0; ++p) {
+                        const AVProgram* program = ic->programs[p];
+                        if (program->id != E.ProgramId) continue;
+                        for (unsigned k = 0; k < program->nb_stream_indexes; ++k) {
+                            const int candidate =
+                                Files[i].FirstStream + static_cast<int>(program->stream_index[k]);
+                            const TInputStream& ist = Ist[static_cast<size_t>(candidate)];
+                            if (ist.Available && SameType(ist, ost)) {
+                                source = candidate;
+                                break;
+                            }
+                        }
+                    }
+                }
+            } else {
+                int lastOfType = -1; // reused when every stream of the type already feeds an output
+                for (size_t i = 0; i < Ist.size() && source < 0; ++i) {
+                    if (!SameType(Ist[i], ost)) continue;
+                    if (Ist[i].Available) source = static_cast<int>(i);
+                    lastOfType = static_cast<int>(i);
+                }
+                if (source < 0) source = lastOfType;
+            }
+            if (source < 0)
+                DumpAndFail(ost.FileIndex, Format("Could not find input stream matching output stream #%d.%d",
+                                                  ost.FileIndex, ost.StreamIndex));
+            ost.SourceIndex = source;
+            ost.SyncIndex = sync >= 0 ? sync : source;
+            Ist[static_cast<size_t>(source)].Available = false;
+            Ost.push_back(ost);
+        }
+    }
+}
+
+void TTranscoder::PrepareStream(TOutputStream& ost) {
+    TInputStream& ist = Ist[static_cast<size_t>(ost.SourceIndex)];
+    const AVDictionaryEntry* language = ff::av_dict_get(ist.St->metadata, "language", nullptr, 0);
+    if (language && !ff::av_dict_get(ost.St->metadata, "language", nullptr, 0))
+        ff::av_dict_set(&ost.St->metadata, "language", language->value, 0);
+    ost.St->disposition = ist.St->disposition;
+    if (!ost.EncodingNeeded) {
+        PrepareStreamCopy(ost, ist);
+        return;
+    }
+    AVCodecContext* enc = ost.Enc;
+    switch (enc->codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+        ost.AudioResample = enc->sample_rate != ist.Dec->sample_rate || E.AudioSyncMethod > 1;
+        break;
+    case AVMEDIA_TYPE_VIDEO:
+        PrepareVideoEncoding(ost, ist);
+        break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        // Text subtitle encoders write the styles the decoder read.
+        enc->time_base = AVRational{1, AV_TIME_BASE};
+        if (ist.Dec->subtitle_header && !enc->subtitle_header) {
+            enc->subtitle_header = static_cast<uint8_t*>(ff::av_mallocz(static_cast<size_t>(ist.Dec->subtitle_header_size) + 1));
+            if (!enc->subtitle_header) E.Fail("av_mallocz fail");
+            std::memcpy(enc->subtitle_header, ist.Dec->subtitle_header, static_cast<size_t>(ist.Dec->subtitle_header_size));
+            enc->subtitle_header_size = ist.Dec->subtitle_header_size;
+        }
+        break;
+    default:
+        E.Fail("invalid codec_type of output stream");
+    }
+    ist.DecodingNeeded = true;
+}
+
+void TTranscoder::PrepareStreamCopy(TOutputStream& ost, TInputStream& ist) {
+    AVCodecParameters* par = ost.St->codecpar;
+    const AVCodecParameters* ipar = ist.St->codecpar;
+    const uint32_t wantedTag = ost.Enc->codec_tag;
+    if (ff::avcodec_parameters_copy(par, ipar) < 0) E.Fail("av_mallocz fail");
+    par->codec_tag = wantedTag;
+    if (wantedTag == 0) {
+        const AVCodecTag* const* tags = E.OutputFiles[static_cast<size_t>(ost.FileIndex)]->oformat->codec_tag;
+        if (!tags || ff::av_codec_get_id(tags, ipar->codec_tag) == ipar->codec_id ||
+            ff::av_codec_get_tag(tags, ipar->codec_id) == 0)
+            par->codec_tag = ipar->codec_tag;
+    }
+    ost.St->time_base = ist.St->time_base;
+    switch (ipar->codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+        if (E.AudioVolume != 256) E.Fail("-acodec copy and -vol are incompatible (frames are not decoded)");
+        if ((par->block_align == 1 && par->codec_id == AV_CODEC_ID_MP3) || par->codec_id == AV_CODEC_ID_AC3)
+            par->block_align = 0;
+        break;
+    case AVMEDIA_TYPE_VIDEO:
+        if (CustomHookOn) E.Fail("-vcodec copy and CustomHook are incompatible (frames are not decoded)");
+        if (E.UsingVHook) E.Fail("-vcodec copy and -vhook are incompatible (frames are not decoded)");
+        if (E.PreviewFlags() != 0) E.Fail("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
+        ost.St->sample_aspect_ratio = ist.St->sample_aspect_ratio;
+        ost.St->avg_frame_rate = ist.St->avg_frame_rate;
+        ost.St->r_frame_rate = ist.St->r_frame_rate;
+        break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        break;
+    default:
+        E.Fail("invalid codec_type of output stream");
+    }
+}
+
+void TTranscoder::PrepareVideoEncoding(TOutputStream& ost, TInputStream& ist) {
+    AVCodecContext* enc = ost.Enc;
+    const AVCodecContext* dec = ist.Dec;
+    ost.Crop = E.CropTop || E.CropBottom || E.CropLeft || E.CropRight;
+    ost.Pad = E.PadTop || E.PadBottom || E.PadLeft || E.PadRight;
+    if (ost.Crop) {
+        ost.TopBand = E.CropTop;
+        ost.LeftBand = E.CropLeft;
+    }
+    if (ost.Pad) {
+        ost.PadTop = E.PadTop;
+        ost.PadBottom = E.PadBottom;
+        ost.PadLeft = E.PadLeft;
+        ost.PadRight = E.PadRight;
+    }
+    E.FLastError.clear();
+    if (E.UsingFilters && !ConfigureFilters(ost, ist))
+        E.Fail(E.FLastError.empty() ? std::string("Error opening filters!")
+                                    : "Error opening filters: " + E.FLastError);
+    ost.Resize = enc->width != dec->width - E.CropLeft - E.CropRight + E.PadLeft + E.PadRight ||
+                 enc->height != dec->height - E.CropTop - E.CropBottom + E.PadTop + E.PadBottom ||
+                 enc->pix_fmt != dec->pix_fmt;
+    ost.SourceHeight = E.UsingFilters ? dec->height : dec->height - E.CropTop - E.CropBottom;
+    if (ost.Pad || (ost.Resize && !E.UsingFilters)) {
+        ost.TempPicture = ff::av_frame_alloc();
+        if (ost.TempPicture) {
+            ost.TempPicture->format = enc->pix_fmt;
+            ost.TempPicture->width = enc->width;
+            ost.TempPicture->height = enc->height;
+        }
+        if (!ost.TempPicture || ff::av_frame_get_buffer(ost.TempPicture, 0) < 0)
+            E.Fail(ost.Resize ? "Cannot allocate temp picture, check pix fmt" : "avpicture_alloc fail");
+    }
+    if (ost.Resize && !E.UsingFilters) {
+        int64_t flags = E.SwsFlags;
+        if (E.OptionContexts.ScalerOptions)
+            ff::av_opt_get_int(E.OptionContexts.ScalerOptions, "sws_flags", 0, &flags);
+        E.SwsFlags = static_cast<int>(flags);
+        ost.Scaler = ff::sws_getContext(dec->width - E.CropLeft - E.CropRight,
+                                        dec->height - E.CropTop - E.CropBottom, dec->pix_fmt,
+                                        enc->width - E.PadLeft - E.PadRight, enc->height - E.PadTop - E.PadBottom,
+                                        enc->pix_fmt, E.SwsFlags, nullptr, nullptr, nullptr);
+        if (!ost.Scaler) E.Fail("Cannot get resampling context");
+    }
+}
+
+bool TTranscoder::ConfigureFilters(TOutputStream& ost, TInputStream& ist) {
+    if (E.CropTop || E.CropBottom || E.CropLeft || E.CropRight) {
+        E.FLastError = "Cannot enable crop options and filters at the same time.";
+        return false;
+    }
+    AVCodecContext* enc = ost.Enc;
+    const AVCodecContext* dec = ist.Dec;
+    std::string chain;
+    if (dec->width + E.PadLeft + E.PadRight != enc->width || dec->height + E.PadTop + E.PadBottom != enc->height)
+        chain = Format("scale=%d:%d", enc->width - E.PadLeft - E.PadRight, enc->height - E.PadTop - E.PadBottom);
+    if (!E.VideoFilters.empty()) chain += (chain.empty() ? "" : ",") + E.VideoFilters;
+    int64_t flags = E.SwsFlags;
+    if (E.OptionContexts.ScalerOptions)
+        ff::av_opt_get_int(E.OptionContexts.ScalerOptions, "sws_flags", 0, &flags);
+    TFrameFilterInput input;
+    input.Width = dec->width;
+    input.Height = dec->height;
+    input.PixFmt = dec->pix_fmt;
+    input.SampleAspect = dec->sample_aspect_ratio;
+    ist.Filters = std::make_unique<TFrameFilter>();
+    if (!ist.Filters->Configure(input, chain, enc->pix_fmt, Format("flags=%d", static_cast<int>(flags)))) {
+        E.FLastError = ist.Filters->Error();
+        return false;
+    }
+    const int width = ist.Filters->OutputWidth();
+    const int height = ist.Filters->OutputHeight();
+    if (E.PadTop + E.PadBottom + E.PadLeft + E.PadRight != 0 &&
+        !(width == E.FrameWidth && height == E.FrameHeight)) {
+        E.FLastError = "Cannot enable pad options and the filters which resize frame at the same time. (crop, "
+                       "rotate, scale, transpose, etc.)";
+        return false;
+    }
+    enc->width = width + E.PadLeft + E.PadRight;
+    enc->height = height + E.PadTop + E.PadBottom;
+    return true;
+}
+
+void TTranscoder::OpenPassLog(TOutputStream& ost, int index) {
+    AVCodecContext* enc = ost.Enc;
+    if (!(enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2))) return;
+    std::string name = (E.PassLogFilePrefix.empty() ? std::string("ffmpeg2pass") : E.PassLogFilePrefix) + "-" +
+                       std::to_string(index) + ".log";
+    if (name.size() > 1023) name.resize(1023);
+    if (enc->flags & AV_CODEC_FLAG_PASS1) {
+        ost.LogFile = ff::my_fopen(name.c_str(), "w");
+        if (!ost.LogFile) E.Fail(Format("Cannot write log file %s for pass-1 encoding", name.c_str()));
+        return;
+    }
+    FILE* file = ff::my_fopen(name.c_str(), "r");
+    if (!file) E.Fail(Format("Cannot read log file %s for pass-2 encoding", name.c_str()));
+    ff::my_fseek(file, 0, SEEK_END);
+    const long size = ff::my_ftell(file);
+    ff::my_fseek(file, 0, SEEK_SET);
+    char* text = size >= 0 ? static_cast<char*>(ff::av_malloc(static_cast<size_t>(size) + 1)) : nullptr;
+    if (!text) {
+        ff::my_fclose(file);
+        E.Fail("Could not allocate log buffer");
+    }
+    const size_t read = ff::my_fread(text, 1, static_cast<size_t>(size), file);
+    text[read] = 0;
+    ff::my_fclose(file);
+    ff::av_freep(&enc->stats_in);
+    enc->stats_in = text;
+}
+
+void TTranscoder::LogStreamMapping() {
+    if (E.Verbose < 0 || !E.OnLog) return;
+    E.Log(1, "Stream mapping:");
+    for (const TOutputStream& ost : Ost) {
+        const TInputStream& source = Ist[static_cast<size_t>(ost.SourceIndex)];
+        E.Log(1, Format("  Stream #%d.%d -> #%d.%d", source.FileIndex, source.StreamIndex, ost.FileIndex,
+                        ost.StreamIndex));
+        if (ost.SyncIndex != ost.SourceIndex) {
+            const TInputStream& sync = Ist[static_cast<size_t>(ost.SyncIndex)];
+            E.Log(1, Format(" [sync #%d.%d]", sync.FileIndex, sync.StreamIndex));
+        }
+    }
+}
+
+void TTranscoder::OpenEncoders() {
+    for (size_t i = 0; i < Ost.size(); ++i) {
+        TOutputStream& ost = Ost[i];
+        if (!ost.EncodingNeeded) {
+            OpenBitstreamFilters(ost);
+            continue;
+        }
+        const AVCodec* codec = i < E.OutputCodecs.size() ? E.OutputCodecs[i] : nullptr;
+        if (!codec) codec = ff::avcodec_find_encoder(ost.Enc->codec_id);
+        if (!codec)
+            E.Fail(Format("Unsupported codec for output stream #%d.%d", ost.FileIndex, ost.StreamIndex));
+        ost.Encoder = codec;
+        AVDictionary* options = nullptr;
+        AddPrivateOptions(E.OptionContexts, codec->priv_class, &options);
+        int opened;
+        {
+            std::lock_guard<std::mutex> lock(CodecLock);
+            opened = ff::avcodec_open2(ost.Enc, codec, &options);
+            if (opened >= 0) E.OpenedEncoders.push_back(ost.Enc);
+        }
+        ff::av_dict_free(&options);
+        if (opened < 0)
+            E.Fail(Format("Error while opening codec for output stream #%d.%d - maybe incorrect parameters such "
+                          "as bit_rate, rate, width or height",
+                          ost.FileIndex, ost.StreamIndex));
+        E.Counters.ExtraSize += ost.Enc->extradata_size;
+        if (ff::avcodec_parameters_from_context(ost.St->codecpar, ost.Enc) < 0) E.Fail("av_mallocz fail");
+        ost.St->time_base = ost.Enc->time_base;
+        if (ost.Enc->codec_type == AVMEDIA_TYPE_VIDEO) ost.St->avg_frame_rate = ost.Enc->framerate;
+        if (ost.Enc->codec_type == AVMEDIA_TYPE_AUDIO) {
+            ost.Fifo = ff::av_audio_fifo_alloc(ost.Enc->sample_fmt, ost.Enc->ch_layout.nb_channels, 1024);
+            if (!ost.Fifo) E.Fail("av_fifo_init fail");
+        }
+        OpenBitstreamFilters(ost);
+    }
+}
+
+void TTranscoder::OpenBitstreamFilters(TOutputStream& ost) {
+    const auto& files = E.OutputBitstreamFilters;
+    if (static_cast<size_t>(ost.FileIndex) >= files.size()) return;
+    const auto& chains = files[static_cast<size_t>(ost.FileIndex)];
+    if (static_cast<size_t>(ost.StreamIndex) >= chains.size()) return;
+    const AVCodecParameters* par = ost.St->codecpar;
+    AVRational timeBase = ost.St->time_base;
+    for (const TBitstreamFilterChoice& choice : chains[static_cast<size_t>(ost.StreamIndex)]) {
+        AVBSFContext* bsf = nullptr;
+        if (ff::av_bsf_alloc(choice.Filter, &bsf) < 0) E.Fail("av_mallocz fail");
+        ost.BitstreamFilters.push_back(bsf);
+        ff::avcodec_parameters_copy(bsf->par_in, par);
+        bsf->time_base_in = timeBase;
+        if (!choice.Args.empty() && bsf->priv_data &&
+            ff::av_opt_set_from_string(bsf->priv_data, choice.Args.c_str(), nullptr, "=", ":") < 0)
+            E.Fail(Format("Invalid arguments \"%s\" for bitstream filter %s", choice.Args.c_str(),
+                          choice.Filter->name));
+        if (ff::av_bsf_init(bsf) < 0)
+            E.Fail(Format("Cannot initialise bitstream filter %s", choice.Filter->name));
+        par = bsf->par_out;
+        timeBase = bsf->time_base_out;
+        ost.BitstreamFilterNames += std::string(ost.BitstreamFilterNames.empty() ? "" : ",") + choice.Filter->name;
+    }
+    if (!ost.BitstreamFilters.empty()) {
+        // The muxer sees what the last filter gives.
+        ff::avcodec_parameters_copy(ost.St->codecpar, par);
+        ost.St->time_base = timeBase;
+    }
+}
+
+void TTranscoder::OpenDecoders() {
+    for (TInputStream& ist : Ist) {
+        if (!ist.DecodingNeeded) continue;
+        const AVCodec* codec = ist.Decoder ? ist.Decoder : ff::avcodec_find_decoder(ist.Dec->codec_id);
+        if (!codec)
+            E.Fail(Format("Unsupported codec (id=%d) for input stream #%d.%d", static_cast<int>(ist.Dec->codec_id),
+                          ist.FileIndex, ist.StreamIndex));
+        int opened;
+        {
+            std::lock_guard<std::mutex> lock(CodecLock);
+            opened = ff::avcodec_open2(ist.Dec, codec, nullptr);
+            if (opened >= 0) E.OpenedDecoders.push_back(ist.Dec);
+        }
+        if (opened < 0)
+            E.Fail(Format("Error while opening codec for input stream #%d.%d", ist.FileIndex, ist.StreamIndex));
+    }
+}
+
+void TTranscoder::CopyMetaData() {
+    const int outputs = static_cast<int>(E.OutputFiles.size());
+    const int inputs = static_cast<int>(E.InputFiles.size());
+    for (const TMetaDataMap& map : E.MetaDataMaps) {
+        if (map.OutFile < 0 || map.OutFile >= outputs)
+            E.Fail(Format("Invalid output file index %d map_meta_data(%d,%d)", map.OutFile, map.OutFile, map.InFile));
+        if (map.InFile < 0 || map.InFile >= inputs)
+            E.Fail(Format("Invalid input file index %d map_meta_data(%d,%d)", map.InFile, map.OutFile, map.InFile));
+        const AVDictionary* from = E.InputFiles[static_cast<size_t>(map.InFile)]->metadata;
+        AVDictionary** to = &E.OutputFiles[static_cast<size_t>(map.OutFile)]->metadata;
+        const AVDictionaryEntry* tag = nullptr;
+        while ((tag = ff::av_dict_get(from, "", tag, AV_DICT_IGNORE_SUFFIX)))
+            ff::av_dict_set(to, tag->key, tag->value, 0);
+    }
+}
+
+void TTranscoder::WriteHeaders() {
+    bool allRtp = !E.OutputFiles.empty();
+    for (size_t f = 0; f < E.OutputFiles.size(); ++f) {
+        AVFormatContext* oc = E.OutputFiles[f];
+        AVDictionary* options = nullptr;
+        if (f < E.OutputFileOptions.size()) ff::av_dict_copy(&options, E.OutputFileOptions[f], 0);
+        const int written = ff::avformat_write_header(oc, &options);
+        ff::av_dict_free(&options);
+        if (written < 0)
+            E.Fail(Format("Could not write header for output file #%d (incorrect codec parameters ?)",
+                          static_cast<int>(f)));
+        if (std::strcmp(oc->oformat->name, "rtp") != 0) allRtp = false;
+    }
+    if (allRtp && E.OnLog) {
+        char sdp[2048] = {};
+        ff::av_sdp_create(E.OutputFiles.data(), static_cast<int>(E.OutputFiles.size()), sdp, sizeof sdp);
+        E.Log(1, "SDP: " + OptionValues::Trim(sdp));
+    }
+}
+
+} // namespace Transcoding
