@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <fstream>
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -288,6 +289,43 @@ TEST_F(TranscodeTest, ATruncatedInputConvertsUpToTheCut) {
     EXPECT_EQ(summary.Report.LoggedErrors, 0);
     EXPECT_GT(summary.Report.Streams.at(0).Frames, 0);
     EXPECT_LT(summary.Duration, 2.0);
+}
+
+TEST_F(TranscodeTest, CorruptPacketsInTheMiddleDoNotEndTheConversion) {
+    const std::string damaged = Out("damaged.avi");
+    fs::copy_file(FixturePath("mpeg4_mp3.avi"), damaged);
+    {
+        std::fstream file(damaged, std::ios::in | std::ios::out | std::ios::binary);
+        const auto size = static_cast<std::streamoff>(fs::file_size(damaged));
+        uint32_t noise = 12345;
+        for (const std::streamoff start : {size / 3, size / 2}) {
+            file.seekp(start);
+            for (int i = 0; i < 3000; ++i) {
+                noise = noise * 1103515245u + 12345u;
+                file.put(static_cast<char>(noise >> 24));
+            }
+        }
+    }
+    ASSERT_TRUE(Convert({"-i", damaged, "-vcodec", "mpeg4", "-acodec", "mp2", "OUT:repaired.mkv"})) << Failure;
+    const TOutputSummary summary = SummariseOutput(Out("repaired.mkv"));
+    EXPECT_EQ(summary.Report.LoggedErrors, 0);
+    EXPECT_GT(summary.Report.Streams.at(0).Frames, 40);
+}
+
+TEST_F(TranscodeTest, VideoStatisticsGetOneLinePerEncodedFrame) {
+    const std::string stats = Out("vstats.log");
+    ASSERT_TRUE(Convert({"-i", "IN:mpeg4_mp3.avi", "-an", "-vcodec", "mpeg4", "-vstats_file", stats, "OUT:v.avi"}))
+        << Failure;
+    Engine.FreeAll(); // closes the statistics file
+    std::ifstream file(stats);
+    std::string line;
+    int lines = 0;
+    while (std::getline(file, line)) {
+        ++lines;
+        EXPECT_THAT(line, ::testing::MatchesRegex("frame= +[0-9]+ q= [0-9.]+ f_size= +[0-9]+ s_size= .*kB time= "
+                                                  "[0-9.]+ br= .*kbits/s avg_br= .*kbits/s type= [IPB]"));
+    }
+    EXPECT_EQ(lines, 50);
 }
 
 } // namespace
