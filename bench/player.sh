@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Plays a 20 s 1920x1080 30 fps H.264 + AAC clip headless with the release build and prints the
-# pictures shown, the late pictures and the open time. The clip is generated once into build/.
+# pictures shown, the late pictures, the largest audio/video clock offset and the open time. The
+# clip is generated once into build/.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,4 +19,4 @@ fi
 
 out="$(SDL_AUDIODRIVER=dummy build/release/cli/velmora-cli play "$clip" 2>/dev/null)"
 echo "clip: $clip (1920x1080, 30 fps, 20 s, H.264 + AAC)"
-grep -E '^(pictures shown|pictures late|open time):' <<<"$out"
+grep -E '^(pictures shown|pictures late|a/v offset max|open time):' <<<"$out"

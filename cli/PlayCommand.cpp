@@ -7,6 +7,7 @@
 #include "MainThread.h"
 #include "MediaUtils.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include <iomanip>
 #include <iostream>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +162,33 @@ bool IsAudioDeviceFailure(const std::string& message) {
     return message.find("SDL_OpenAudio() failed") != std::string::npos;
 }
 
+std::string OffsetText(std::optional<double> offsetMs) {
+    if (!offsetMs) return "n/a";
+    std::ostringstream text;
+    text << std::showpos << std::fixed << std::setprecision(1) << *offsetMs << " ms";
+    return text.str();
+}
+
+// The largest distance between picture and sound once both play from where the playback is meant
+// to start: before a seek lands the clocks still describe the old place.
+class TOffsetWatch {
+  public:
+    explicit TOffsetWatch(int64_t startPosition) : FStart(startPosition) {}
+    void Add(int64_t position, std::optional<double> offsetMs) {
+        if (!offsetMs || !FArmed || position < FStart) return;
+        FMax = std::max(FMax.value_or(0.0), std::abs(*offsetMs));
+    }
+    // Called once the seek asked for was requested (at once without one).
+    void Arm() { FArmed = true; }
+    void Reset() { FMax.reset(); }
+    std::optional<double> Max() const { return FMax; }
+
+  private:
+    const int64_t FStart;
+    bool FArmed = false;
+    std::optional<double> FMax;
+};
+
 int RunPlay(const TPlayArgs& args) {
     MainThread::SetMainThreadId(std::this_thread::get_id());
     ZIRAvezed player;
@@ -178,18 +208,24 @@ int RunPlay(const TPlayArgs& args) {
         std::cerr << message << "\n";
         lastError = message;
     };
+    const int64_t seekTarget = args.Seek >= 0 ? std::llround(args.Seek * 1000000) : 0;
+    TOffsetWatch offsets(seekTarget);
+    if (args.Seek < 0) offsets.Arm();
     int64_t lastPrinted = -1;
-    player.OnPosition = [&lastPrinted](TCustomPlayer*, int64_t position) {
+    // reports arrive on this thread, each with the offset of its own refresh
+    player.OnPosition = [&lastPrinted, &offsets, &player](TCustomPlayer*, int64_t position) {
+        const std::optional<double> offset = player.AVOffsetMs();
+        offsets.Add(position, offset);
         // a few lines a second are enough to follow the playback
         if (lastPrinted >= 0 && position >= lastPrinted && position - lastPrinted < 250000) return;
         lastPrinted = position;
-        std::cout << "position: " << TimeToText(position) << std::endl;
+        std::cout << "position: " << TimeToText(position) << "  a/v offset: " << OffsetText(offset)
+                  << std::endl;
     };
     player.SetAudioVolume(static_cast<TAudioVolume>(args.Volume));
     player.SetMute(args.Mute);
 
     const std::wstring fileName = ArgumentToFileName(args.File);
-    const int64_t seekTarget = args.Seek >= 0 ? std::llround(args.Seek * 1000000) : 0;
     const double period = FramePeriod(fileName);
     TCountingHost host(player, period, seekTarget);
 
@@ -202,6 +238,7 @@ int RunPlay(const TPlayArgs& args) {
         // the first attempt's pictures and states do not belong to this playback
         host.Reset();
         states.Reset();
+        offsets.Reset();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         opened = player.Open(fileName, &host);
     }
@@ -225,6 +262,7 @@ int RunPlay(const TPlayArgs& args) {
         if (seekPending && player.CurrentPosition() >= 0) {
             player.Seek(seekTarget);
             seekPending = false;
+            offsets.Arm();
         }
         const TClock::time_point now = TClock::now();
         if (args.Seconds > 0 && std::chrono::duration<double>(now - playStart).count() >= args.Seconds) break;
@@ -248,6 +286,12 @@ int RunPlay(const TPlayArgs& args) {
                   << std::setprecision(1) << 100.0 * late / judged << "%)\n";
     else
         std::cout << "pictures late: n/a\n";
+    const std::optional<double> maxOffset = offsets.Max();
+    std::cout << "a/v offset max: ";
+    if (maxOffset)
+        std::cout << std::fixed << std::setprecision(1) << *maxOffset << " ms\n";
+    else
+        std::cout << "n/a\n";
     std::cout << "open time: " << std::llround(openSeconds * 1000) << " ms\n";
     return 0;
 }
@@ -270,6 +314,9 @@ void AddPlayCommand(CLI::App& app, int* exitCode) {
         "SDL_AUDIODRIVER=dummy. No picture is drawn: each one is counted. Picture n (from 0) is due at "
         "the first picture's arrival plus n frame periods (its time stamp, as every decoded picture is "
         "shown); after --seek, counting starts at the first picture at the target. A picture is late "
-        "when it arrives more than one frame period after it is due.");
+        "when it arrives more than one frame period after it is due. Each position line gives the a/v "
+        "offset of the picture on screen: its time stamp minus the audio clock when it was shown "
+        "(positive: the picture leads the sound; n/a without both); the summary gives the largest size "
+        "it reached (after --seek, from the target on).");
     play->callback([args, exitCode] { *exitCode = RunPlay(*args); });
 }

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,11 +90,18 @@ struct TPlayContext {
     uint32_t AudioDevice = 0;
     int AudioSampleRate = 0;
     int AudioChannels = 0; // of the signed 16-bit samples handed to the device
-    std::atomic<double> AudioClock{0};
     std::vector<uint8_t> AudioBuffer;
     const uint8_t* AudioBlock = nullptr;
-    std::atomic<int> BlockSize{0};
-    std::atomic<int> BlockIndex{0};
+    double DecodeClock = 0; // the pts at the end of the last decoded block
+    // The audio clock: the pts at the end of the block being played and how far into it the
+    // device got. The callback writes them together under AudioClockLock, so that a reader on
+    // another thread never pairs one block's clock with another block's position; being their
+    // only writer, the callback reads them without it.
+    std::mutex AudioClockLock;
+    double AudioClock = 0;
+    int BlockSize = 0;
+    int BlockIndex = 0;
+    bool AudioStarted = false; // the device was handed decoded audio
     AVPacket* AudioPacket = nullptr;
     AVFrame* AudioFrame = nullptr;
     bool AudioDecoderFed = false; // the decoder may hold frames of the last packet sent
@@ -115,6 +123,9 @@ struct TPlayContext {
     double CurrentPts = 0;
     int64_t CurrentPtsTime = 0;
     bool PictureShown = false; // event-loop thread only
+    // The pts of the picture last put on screen minus the audio clock at that moment; none until
+    // the device had decoded audio. Event-loop thread only.
+    std::optional<double> ShownOffset;
 
     // the decode thread's prediction for the next picture
     double VideoClock = 0;
@@ -151,9 +162,13 @@ uint32_t PlayEventBase();
 bool PushPlayEvent(TPlayContext* ctx, TPlayEvent event);
 void ScheduleRefresh(TPlayContext* ctx, int ms);
 
-double AudioClockNow(TPlayContext* ctx);
+// *started (when given) tells whether the device has had decoded audio: before, the clock is
+// only where the first packet put it.
+double AudioClockNow(TPlayContext* ctx, bool* started = nullptr);
 double VideoClockNow(TPlayContext* ctx);
 double MasterClock(TPlayContext* ctx);
+// The bytes of the block being played that the device has not had yet.
+int PendingAudioBytes(TPlayContext* ctx);
 
 // The video decode thread and the device callback.
 void VideoDecodeThread(TPlayContext* ctx);

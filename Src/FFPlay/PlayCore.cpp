@@ -214,6 +214,9 @@ bool OpenInput(TPlayContext* ctx) {
         owner->SetLastErrMsg(ctx->FileNameText + ": could not find codec parameters");
         return false;
     }
+    // before the decoders start: the frame hook measures its time stamps from the start time
+    ctx->StartTime = ctx->FormatContext->start_time != AV_NOPTS_VALUE ? ctx->FormatContext->start_time : 0;
+    ctx->Duration = ctx->FormatContext->duration != AV_NOPTS_VALUE ? ctx->FormatContext->duration : -1;
     const char* demuxer = ctx->FormatContext->iformat->name;
     ctx->IsImageSequence = std::strcmp(demuxer, "image2") == 0;
     ctx->IsCapture = false;
@@ -395,12 +398,17 @@ bool RequestSeek(TPlayContext* ctx, int64_t target) {
     return true;
 }
 
-double AudioClockNow(TPlayContext* ctx) {
-    double clock = ctx->AudioClock;
-    if (ctx->AudioStream)
-        clock =
-            AudioClockAt(clock, ctx->BlockSize - ctx->BlockIndex, ctx->AudioSampleRate, ctx->AudioChannels);
-    return clock;
+double AudioClockNow(TPlayContext* ctx, bool* started) {
+    std::lock_guard<std::mutex> lock(ctx->AudioClockLock);
+    if (started) *started = ctx->AudioStarted;
+    if (!ctx->AudioStream) return ctx->AudioClock;
+    return AudioClockAt(ctx->AudioClock, ctx->BlockSize - ctx->BlockIndex, ctx->AudioSampleRate,
+                        ctx->AudioChannels);
+}
+
+int PendingAudioBytes(TPlayContext* ctx) {
+    std::lock_guard<std::mutex> lock(ctx->AudioClockLock);
+    return ctx->BlockSize - ctx->BlockIndex;
 }
 
 double VideoClockNow(TPlayContext* ctx) {

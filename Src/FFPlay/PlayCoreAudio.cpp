@@ -75,8 +75,7 @@ int DecodeAudioBlock(TPlayContext* ctx) {
             ff::av_frame_unref(ctx->AudioFrame);
             if (size <= 0) continue;
             ctx->AudioBlock = ctx->AudioBuffer.data();
-            ctx->AudioClock =
-                ctx->AudioClock + AudioBlockSeconds(size, ctx->AudioSampleRate, ctx->AudioChannels);
+            ctx->DecodeClock += AudioBlockSeconds(size, ctx->AudioSampleRate, ctx->AudioChannels);
             return size;
         }
         if (ctx->Paused || ctx->AudioQueue.Aborted()) return -1;
@@ -87,7 +86,7 @@ int DecodeAudioBlock(TPlayContext* ctx) {
             continue;
         }
         if (ctx->AudioPacket->pts != AV_NOPTS_VALUE)
-            ctx->AudioClock = ctx->AudioPacket->pts * av_q2d(ctx->AudioStream->time_base);
+            ctx->DecodeClock = ctx->AudioPacket->pts * av_q2d(ctx->AudioStream->time_base);
         ctx->AudioDecoderFed = ff::avcodec_send_packet(codec, ctx->AudioPacket) >= 0;
         ff::av_packet_unref(ctx->AudioPacket);
     }
@@ -115,22 +114,25 @@ void AudioDeviceCallback(void* userdata, uint8_t* stream, int len) {
         if (ctx->BlockIndex >= ctx->BlockSize) {
             const int size = DecodeAudioBlock(ctx);
             if (ctx->AudioQueue.Aborted()) return;
-            if (size < 0) {
-                ctx->AudioBlock = Silence;
-                ctx->BlockSize = SilenceBlockSize;
-            } else {
-                ctx->BlockSize = size;
-                if (ctx->WaveformMode) KeepForWaveform(ctx, ctx->AudioBlock, size);
+            if (size < 0) ctx->AudioBlock = Silence;
+            {
+                std::lock_guard<std::mutex> lock(ctx->AudioClockLock);
+                ctx->AudioClock = ctx->DecodeClock;
+                ctx->BlockSize = size < 0 ? SilenceBlockSize : size;
+                ctx->BlockIndex = 0;
+                ctx->AudioStarted = ctx->AudioStarted || size >= 0;
             }
-            ctx->BlockIndex = 0;
+            if (size >= 0 && ctx->WaveformMode) KeepForWaveform(ctx, ctx->AudioBlock, size);
         }
         const int index = ctx->BlockIndex;
         const int count = std::min(len, ctx->BlockSize - index);
+        // muted, the block is still used up: the clock runs on and the device keeps the silence
         if (!owner->Mute())
             ff::SDL_MixAudioFormat(stream, ctx->AudioBlock + index, AUDIO_S16SYS, static_cast<Uint32>(count),
                                    owner->AudioVolume());
         stream += count;
         len -= count;
+        std::lock_guard<std::mutex> lock(ctx->AudioClockLock);
         ctx->BlockIndex = index + count;
     }
 }

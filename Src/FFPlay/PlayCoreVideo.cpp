@@ -5,6 +5,7 @@
 #include "FFmpegFunctions.h"
 
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -40,16 +41,26 @@ int OutputPicture(TPlayContext* ctx, AVFrame* frame, double pts) {
     pts = PicturePts(ctx->VideoClock, pts, FrameDuration(ctx), frame->repeat_pict);
     if (!WaitForSlot(ctx, frame->width, frame->height)) return -1;
     TPictureSlot& slot = ctx->Slot;
-    ctx->Scaler = ff::sws_getCachedContext(
-        ctx->Scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
-        frame->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!ctx->Scaler) {
-        ctx->Owner->DoLog(ltError, "Cannot initialize the conversion context.", false);
-        return -1;
+    TCustomPlayer* owner = ctx->Owner;
+    // the handler runs before the overlay is locked: the picture still on screen stays available
+    // to a redisplay and to CurrentFrame however long it takes
+    const bool hooked = owner->HookPicture(frame, std::llround(pts * 1000000.0) - ctx->StartTime);
+    if (!hooked) {
+        ctx->Scaler = ff::sws_getCachedContext(
+            ctx->Scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+            frame->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!ctx->Scaler) {
+            owner->DoLog(ltError, "Cannot initialize the conversion context.", false);
+            return -1;
+        }
     }
     {
         std::lock_guard<std::mutex> lock(slot.OverlayLock);
-        ff::sws_scale(ctx->Scaler, frame->data, frame->linesize, 0, frame->height, slot.Planes, slot.Pitches);
+        if (hooked)
+            owner->HookedPictureToYUV(slot.Planes, slot.Pitches, frame->height);
+        else
+            ff::sws_scale(ctx->Scaler, frame->data, frame->linesize, 0, frame->height, slot.Planes,
+                          slot.Pitches);
         slot.Pts = pts;
     }
     std::lock_guard<std::mutex> lock(ctx->PictureMutex);

@@ -34,6 +34,7 @@ void DrawPicture(TPlayContext* ctx, TVideoHost* host) {
 
 void DrawAudioWaveform(TPlayContext* ctx, TVideoHost* host) {
     const int channels = ctx->AudioChannels;
+    const int pending = PendingAudioBytes(ctx);
     int start;
     {
         std::lock_guard<std::mutex> lock(ctx->WaveLock);
@@ -42,8 +43,7 @@ void DrawAudioWaveform(TPlayContext* ctx, TVideoHost* host) {
         } else {
             const int64_t lastCallback = ctx->Owner->LastAudioCallback();
             const int64_t since = lastCallback > 0 ? ff::av_gettime() - lastCallback : -1;
-            const int delay = WaveformDelay(ctx->BlockSize - ctx->BlockIndex, channels, since,
-                                            ctx->AudioSampleRate, ctx->Area.Width);
+            const int delay = WaveformDelay(pending, channels, since, ctx->AudioSampleRate, ctx->Area.Width);
             start = WaveformStart(ctx->SampleRing.data(), ctx->RingIndex, channels, delay);
             ctx->LastStart = start;
         }
@@ -120,7 +120,8 @@ void Refresh(TPlayContext* ctx) {
                 pts = ctx->Slot.Pts;
             }
             const bool audioMaster = ctx->SyncSource == 0 && ctx->AudioStream;
-            const double master = audioMaster ? AudioClockNow(ctx) : 0;
+            bool audioStarted = false;
+            const double master = audioMaster ? AudioClockNow(ctx, &audioStarted) : 0;
             int ms;
             {
                 std::lock_guard<std::mutex> lock(ctx->TimingLock);
@@ -132,6 +133,10 @@ void Refresh(TPlayContext* ctx) {
             ScheduleRefresh(ctx, ms);
             Display(ctx);
             ctx->PictureShown = true;
+            if (audioStarted)
+                ctx->ShownOffset = pts - master;
+            else
+                ctx->ShownOffset.reset();
             std::lock_guard<std::mutex> lock(ctx->PictureMutex);
             --ctx->PictureCount;
             ctx->PictureCond.notify_all();

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -19,12 +20,17 @@ std::string TrimmedSDLError() {
 
 } // namespace
 
-TCustomPlayer::TCustomPlayer() : FLastReported(NoReport) {}
+TCustomPlayer::TCustomPlayer()
+    : FLastReported(NoReport), FAVOffsetMs(std::numeric_limits<double>::quiet_NaN()) {}
 
 TCustomPlayer::~TCustomPlayer() {
     OnPosition = nullptr;
     OnState = nullptr;
     OnLog = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(FHookLock);
+        OnHook = nullptr;
+    }
     Stop(true);
 }
 
@@ -138,8 +144,6 @@ bool TCustomPlayer::Open(const std::wstring& fileName, TVideoHost* window) {
 
     FileName = fileName;
     AVFormatContext* fc = ctx->FormatContext;
-    ctx->StartTime = fc->start_time != AV_NOPTS_VALUE ? fc->start_time : 0;
-    ctx->Duration = fc->duration != AV_NOPTS_VALUE ? fc->duration : -1;
     {
         std::lock_guard<std::recursive_mutex> lock(FContextLock);
         FPlayContext = ctx;
@@ -147,6 +151,8 @@ bool TCustomPlayer::Open(const std::wstring& fileName, TVideoHost* window) {
     DeliverPendingLog();
     Probe.AttachContext(fc);
     if (FFrameConverterUsed) ResetRGBConverter(FFrameConverter);
+    // the decode thread that used it has ended with the last file
+    ResetRGBConverter(FHookConverter);
     if (OnFileOpen) {
         int width = -1;
         int height = -1;
@@ -194,6 +200,7 @@ void TCustomPlayer::ResetFileState() {
     FLastReported = NoReport;
     FCurrentPosition = -1;
     FLastAudioCallback = 0;
+    FAVOffsetMs = std::numeric_limits<double>::quiet_NaN();
 }
 
 void TCustomPlayer::PlayThreadBody() {
@@ -240,6 +247,9 @@ void TCustomPlayer::UpdatePosition() {
     TPositionInput input;
     input.HasVideo = ctx->VideoStream != nullptr;
     input.HasAudio = ctx->AudioStream != nullptr;
+    // before a report, so that its handler reads the offset of the same refresh
+    const std::optional<double> offset = ctx->ShownOffset;
+    FAVOffsetMs = offset ? *offset * 1000.0 : std::numeric_limits<double>::quiet_NaN();
     // before the first picture the video clock has nothing to run from
     if (!input.HasVideo || ctx->PictureShown) {
         if (input.HasVideo)
@@ -261,6 +271,12 @@ void TCustomPlayer::UpdatePosition() {
     }
     if (ctx->VideoQueue.Count() == 0 && ctx->AudioQueue.Count() == 0 && !ctx->IsCapture && OnState)
         OnState(this, psEnd);
+}
+
+std::optional<double> TCustomPlayer::AVOffsetMs() const {
+    const double offset = FAVOffsetMs;
+    if (std::isnan(offset)) return std::nullopt;
+    return offset;
 }
 
 void TCustomPlayer::Pause() {

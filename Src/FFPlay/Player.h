@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -29,6 +30,7 @@ class TCustomPlayer {
     using TPositionEvent = std::function<void(TCustomPlayer* Sender, int64_t APTS)>;
     using TPlayStateEvent = std::function<void(TCustomPlayer* Sender, TPlayState AState)>;
     using TLogEvent = std::function<void(TCustomPlayer* Sender, TLogType AType, const std::string& AMsg)>;
+    using THookEvent = std::function<void(TCustomPlayer* Sender, TBitmap& ABitmap, int64_t APTS)>;
 
     TCustomPlayer();
     TCustomPlayer(const TCustomPlayer&) = delete;
@@ -57,6 +59,10 @@ class TCustomPlayer {
     TPositionEvent OnPosition;
     TPlayStateEvent OnState;
     TLogEvent OnLog;
+    // Offered every picture while Hook is set, on the video decode thread with the bitmap's canvas
+    // locked; what the handler leaves in the bitmap is what is shown. Assigned while nothing plays;
+    // Hook switches it on and off at any time.
+    THookEvent OnHook;
 
     // Hands a message to OnLog (on the main thread while playing) and to LastErrMsg when asked,
     // or when it is an error nobody listens to.
@@ -65,6 +71,14 @@ class TCustomPlayer {
     // On the event-loop thread after each refresh that found audio or video.
     void UpdatePosition();
     int64_t CurrentPosition() const { return FCurrentPosition; }
+    // How far the picture on screen was ahead of the sound when it was put there: its pts minus
+    // the audio clock, in milliseconds. None without audio or video, or until a picture was shown
+    // after the sound device had decoded audio.
+    std::optional<double> AVOffsetMs() const;
+    // On the video decode thread: offers the picture to OnHook when Hook is set. True when the
+    // handler ran and its picture waits for HookedPictureToYUV.
+    bool HookPicture(const AVFrame* frame, int64_t pts);
+    void HookedPictureToYUV(uint8_t* const planes[], const int pitches[], int height);
 
     float AspectRatio() const { return FAspectRatio; }
     void SetAspectRatio(float value);
@@ -72,6 +86,8 @@ class TCustomPlayer {
     void SetAudioVolume(TAudioVolume value) { FAudioVolume = value > 128 ? 128 : value; }
     bool Mute() const { return FMute; }
     void SetMute(bool value) { FMute = value; }
+    bool Hook() const { return FHook; }
+    void SetHook(bool value) { FHook = value; }
     // Properties read when a file opens.
     bool DisableAudio = false;
     bool DisableVideo = false;
@@ -94,6 +110,7 @@ class TCustomPlayer {
     void ResetFileState();
     void DeliverPendingLog();
     void WaitWhile(const std::function<bool()>& busy);
+    void LogHookError(const std::string& msg);
 
     std::atomic<TPlayContext*> FPlayContext{nullptr};
     std::recursive_mutex FContextLock; // held by every caller-side use of the context and by its release
@@ -105,12 +122,14 @@ class TCustomPlayer {
     std::atomic<float> FAspectRatio{0};
     std::atomic<TAudioVolume> FAudioVolume{128};
     std::atomic<bool> FMute{false};
+    std::atomic<bool> FHook{false};
     std::atomic<int> FScreenWidth{0};
     std::atomic<int> FScreenHeight{0};
     std::atomic<int64_t> FLastAudioCallback{0};
 
     int64_t FLastReported;
     std::atomic<int64_t> FCurrentPosition{-1};
+    std::atomic<double> FAVOffsetMs; // NaN: none
 
     mutable std::mutex FErrLock;
     std::string FLastErrMsg;
@@ -121,6 +140,9 @@ class TCustomPlayer {
 
     TRGBConverter FFrameConverter;
     bool FFrameConverterUsed = false;
+    // the video decode thread's; the destructor clears OnHook under FHookLock while it may run
+    TRGBConverter FHookConverter;
+    std::mutex FHookLock;
 };
 
 class ZIRAvezed : public TCustomPlayer {};

@@ -32,6 +32,7 @@ int PicturesShown(const std::string& out) {
 struct TEndCase {
     const char* File;
     int Pictures;
+    bool Offset; // both an audio and a video clock run
 };
 
 class CliPlayToEndTest : public CliPlayTest, public ::testing::WithParamInterface<TEndCase> {};
@@ -55,11 +56,20 @@ TEST_P(CliPlayToEndTest, PlaysToTheEndAndCountsEveryPicture) {
         EXPECT_THAT(r.Out, ContainsRegex("pictures late: [0-9]+ of [0-9]+ \\([0-9]+\\.[0-9]%\\)"));
     else
         EXPECT_THAT(r.Out, HasSubstr("pictures late: n/a"));
+    if (c.Offset) {
+        EXPECT_THAT(r.Out, ContainsRegex("position: [0-9:.]+  a/v offset: [-+][0-9]+\\.[0-9] ms"));
+        EXPECT_THAT(r.Out, ContainsRegex("a/v offset max: [0-9]+\\.[0-9] ms"));
+    } else {
+        EXPECT_THAT(r.Out, Not(ContainsRegex("a/v offset: [-+]")));
+        EXPECT_THAT(r.Out, HasSubstr("a/v offset max: n/a"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CliPlayToEndTest,
-                         ::testing::Values(TEndCase{"h264_aac.mp4", 50}, TEndCase{"mpeg4_mp3.avi", 50},
-                                           TEndCase{"video_only.mkv", 50}, TEndCase{"audio.wav", 0}));
+                         ::testing::Values(TEndCase{"h264_aac.mp4", 50, true},
+                                           TEndCase{"mpeg4_mp3.avi", 50, true},
+                                           TEndCase{"video_only.mkv", 50, false},
+                                           TEndCase{"audio.wav", 0, false}));
 
 TEST_F(CliPlayTest, SecondsOrASeekShowFewerPictures) {
     struct TCase {

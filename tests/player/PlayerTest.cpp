@@ -1,7 +1,6 @@
 #include "FFPlay/Player.h"
 
 #include "../media/MediaTestSupport.h"
-#include "MainThread.h"
 #include "MediaUtils.h"
 #include "PlayerTestSupport.h"
 #include "WideText.h"
@@ -12,24 +11,6 @@
 #include <cstdlib>
 
 namespace {
-
-class PlayerTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        MainThread::SetMainThreadId(std::this_thread::get_id());
-        ASSERT_MEDIA_LIBRARIES();
-    }
-    bool OpenFixture(ZIRAvezed& player, const std::string& name) {
-        return player.Open(WideText::FromUtf8(FixturePath(name)), &Host);
-    }
-    TRecordingHost Host;
-};
-
-bool Contains(const std::vector<std::string>& lines, const std::string& text) {
-    for (const std::string& line : lines)
-        if (line.find(text) != std::string::npos) return true;
-    return false;
-}
 
 struct TPlayCase {
     const char* File;
@@ -153,6 +134,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenFailureTest,
                                            TOpenFailure{"audio.mp3", true, false,
                                                         ": could not open codecs, no stream to play."},
                                            TOpenFailure{"missing-file.mkv", false, false, ""}));
+
+struct TDecoderFailure {
+    const char* Name;
+    double AudioSeconds; // beside the video no decoder knows; 0: it is the only stream
+    bool Listen;         // OnLog assigned
+};
+
+class DecoderFailureTest : public PlayerTest, public ::testing::WithParamInterface<TDecoderFailure> {};
+
+TEST_P(DecoderFailureTest, IsLoggedAndTheOtherStreamStillPlays) {
+    const TDecoderFailure c = GetParam();
+    TTempFolder folder;
+    const std::string file = folder.File("undecodable.avi");
+    ASSERT_TRUE(WriteUndecodableVideo(file, c.AudioSeconds));
+    ZIRAvezed player;
+    TPlayerEvents events(player);
+    if (!c.Listen) player.OnLog = nullptr;
+    const bool opened = player.Open(WideText::FromUtf8(file), &Host);
+    // the audio queue holds half a second, so reading is seconds away from the end of the file
+    // and its report, which would replace LastErrMsg
+    const std::string lastError = player.LastErrMsg();
+    EXPECT_EQ(Contains(events.Logs(), "E:avcodec_open() failed."), c.Listen);
+    if (c.AudioSeconds == 0) {
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(lastError, file + ": could not open codecs, no stream to play.");
+        return;
+    }
+    ASSERT_TRUE(opened) << lastError;
+    EXPECT_EQ(lastError, c.Listen ? "" : "avcodec_open() failed.");
+    EXPECT_EQ(events.FileOpenWidth, -1);
+    EXPECT_TRUE(PumpUntil([&] { return Host.Waveforms() > 0; }));
+    EXPECT_EQ(Host.Pictures(), 0);
+    player.Stop(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DecoderFailureTest,
+                         ::testing::Values(TDecoderFailure{"OnlyStream", 0, true},
+                                           TDecoderFailure{"BesideAudio", 6, true},
+                                           TDecoderFailure{"BesideAudioUnheard", 6, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PlayerTest, PauseTwiceReportsOnceAndResumeWhilePlayingDoesNothing) {
     ZIRAvezed player;

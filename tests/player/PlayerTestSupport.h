@@ -1,8 +1,11 @@
-// A recording video host and event log for the player tests, and a wait that keeps serving calls
-// handed to the main thread (the test thread).
+// A recording video host and event log for the player tests, the fixture they share, a wait that
+// keeps serving calls handed to the main thread (the test thread), and a media file with a stream
+// no decoder knows.
 #pragma once
 
 #include "FFPlay/Player.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <mutex>
@@ -23,6 +26,9 @@ class TRecordingHost : public TVideoHost {
     int LastWidth() const;
     int LastHeight() const;
     bool WaveformHadTrace() const; // some waveform showed a white pixel
+    // The lowest and the highest mean of the Y plane over the pictures shown; 0, 0 before any.
+    double MinLuma() const;
+    double MaxLuma() const;
 
   private:
     mutable std::mutex FLock;
@@ -33,6 +39,8 @@ class TRecordingHost : public TVideoHost {
     int FWidth = 0;
     int FHeight = 0;
     bool FTrace = false;
+    double FMinLuma = 0;
+    double FMaxLuma = 0;
 };
 
 class TPlayerEvents {
@@ -59,7 +67,21 @@ class TPlayerEvents {
     bool FPositionsOnMain = true;
 };
 
+// Loads the media libraries and makes the test thread the main thread.
+class PlayerTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    bool OpenFixture(TCustomPlayer& player, const std::string& name);
+    TRecordingHost Host;
+};
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text);
+
 // Serves the main-thread queue until done() holds; false after the time limit.
 bool PumpUntil(const std::function<bool()>& done, int seconds = 30);
 // Serves the main-thread queue for the given time.
 void PumpFor(int milliseconds);
+
+// Writes an AVI whose video stream has a codec tag no decoder knows, beside audioSeconds of silent
+// 16-bit stereo PCM at 44.1 kHz (none when 0). False when the libraries refuse to write it.
+bool WriteUndecodableVideo(const std::string& path, double audioSeconds);
