@@ -273,6 +273,28 @@ void ApplyOptions(const TOptionContexts& c, void* context, void* optionsContext,
     }
 }
 
+int LibraryLogLevel(int scale) {
+    if (scale < 0) return AV_LOG_QUIET;
+    switch (scale) {
+    case 0:
+        return AV_LOG_ERROR;
+    case 1:
+        return AV_LOG_INFO;
+    case 2:
+        return AV_LOG_DEBUG;
+    default:
+        return AV_LOG_TRACE;
+    }
+}
+
+int LogScaleOf(int libraryLevel) {
+    if (libraryLevel <= AV_LOG_FATAL) return -1;
+    if (libraryLevel <= AV_LOG_ERROR) return 0;
+    if (libraryLevel <= AV_LOG_INFO) return 1;
+    if (libraryLevel <= AV_LOG_DEBUG) return 2;
+    return 3;
+}
+
 void AddPrivateOptions(const TOptionContexts& c, const AVClass* privClass, AVDictionary** dictionary) {
     for (const auto& [name, value] : c.PrivateOptions)
         if (FindPrivateOption(privClass, name.c_str()))

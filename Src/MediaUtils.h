@@ -41,6 +41,11 @@ bool SetOptionByName(TOptionContexts& c, const std::string& name, const std::str
 // Copies every stored generic option whose flags contain all bits of Flags from OptionsContext
 // to Context (both objects with an AVClass).
 void ApplyOptions(const TOptionContexts& c, void* context, void* optionsContext, int flags);
+// The media libraries' log level (AV_LOG_*) that stands for a value of the engine's log scale
+// (-1 fatal, 0 error, 1 information, 2 debug, 3 all), and back.
+int LibraryLogLevel(int scale);
+int LogScaleOf(int libraryLevel);
+
 // Adds to *dictionary the stored private options that the given class (a codec's or muxer's
 // priv_class) knows.
 void AddPrivateOptions(const TOptionContexts& c, const AVClass* privClass, AVDictionary** dictionary);

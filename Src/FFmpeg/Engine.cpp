@@ -136,6 +136,7 @@ void TCustomFFmpeg::FreeAll() {
     CloseOutputFiles();
     FreeStreamContexts();
     ReleaseFrameHooks(FrameHooks);
+    BeforeInputsClose();
     for (AVFormatContext*& ic : InputFiles)
         CloseMediaInput(&ic);
     InputFiles.clear();
@@ -273,6 +274,8 @@ void TCustomFFmpeg::Stop() {
     if (FTerminated || FTerminateThread.joinable()) return;
     FTerminateThread = std::thread([this] {
         ApplyThreadPriority(tpIdle);
+        // It will never run now: its files close, and outputs that received nothing go.
+        FreeAll();
         SignalTerminate();
     });
 }

@@ -74,8 +74,12 @@ using TEnginePreviewBitmapSink =
 
 // Shared by all engines: guards every engine's preview flags.
 extern std::mutex PreviewLock;
-// The level up to which library log lines reach the log sinks; SetVerbose writes it.
+// The level up to which library log lines reach the log sinks, on the engine's scale (-1 fatal,
+// 0 error, 1 information, 2 debug, 3 all); SetVerbose writes it.
 extern std::atomic<int> LogThreshold;
+// Sets the media libraries' log level to the one that stands for the scale value, and the
+// threshold to the value.
+void SetLibraryLogScale(int scale);
 
 // The counters of the progress report, cleared with the options.
 struct TProgressCounters {
@@ -249,6 +253,8 @@ class TCustomFFmpeg : public TEngineOptionState {
     TEnginePreviewBitmapSink OnPreviewBitmap;
 
   protected:
+    // Called by FreeAll before the input files close, for what borrows them.
+    virtual void BeforeInputsClose() {}
     // The transcoding pass over the opened files; raises on failure.
     virtual void Transcode();
     // Stops the conversion and waits until no thread of the engine runs. A derived class that

@@ -81,10 +81,14 @@ bool TCustomFFmpeg::SetGenericIntOption(const std::string& name, int value) {
     return SetGenericOption(name, std::to_string(value));
 }
 
+void SetLibraryLogScale(int scale) {
+    if (ff::av_log_set_level) ff::av_log_set_level(LibraryLogLevel(scale));
+    LogThreshold = scale;
+}
+
 void TCustomFFmpeg::SetVerbose(int level) {
     Verbose = level;
-    if (ff::av_log_set_level) ff::av_log_set_level(level);
-    LogThreshold = level;
+    SetLibraryLogScale(level);
 }
 
 void TCustomFFmpeg::OptVerbose(const std::string&, const std::string& value) {

@@ -183,10 +183,10 @@ TEST_F(EngineOptions, FormatListsAreLoggedLineByLineOnlyWithALogSink) {
 TEST_F(EngineOptions, VerbositySetsTheEngineTheLibraryAndTheLogThreshold) {
     Engine.ParseOption("v", "2");
     EXPECT_EQ(Engine.Verbose, 2);
-    EXPECT_EQ(ff::av_log_get_level(), 2);
+    EXPECT_EQ(ff::av_log_get_level(), AV_LOG_DEBUG) << "debug on the engine's scale";
     EXPECT_EQ(LogThreshold.load(), 2);
     Engine.SetVerbose(-1);
-    EXPECT_EQ(ff::av_log_get_level(), -1);
+    EXPECT_EQ(ff::av_log_get_level(), AV_LOG_QUIET);
     // a generic debug option raises the engine's verbosity to 2
     Engine.ParseOption("debug", "mb_type");
     EXPECT_EQ(Engine.Verbose, 2);

@@ -9,7 +9,7 @@
 namespace {
 
 TEST_F(TranscodeTest, VsyncOneDuplicatesPicturesThatArriveLate) {
-    Engine.ParseOption("v", "3");
+    Engine.Verbose = 3;
     ASSERT_TRUE(Convert({"-i", "IN:fps15.mkv", "-vsync", "1", "-r", "45", "-vcodec", "mpeg4", "OUT:dup.avi"}))
         << Failure;
     const TDecodeReport report = DecodeMedia(Out("dup.avi"));
@@ -31,7 +31,7 @@ TEST_F(TranscodeTest, VsyncOneWritesAPictureOneFrameBehindOnce) {
 }
 
 TEST_F(TranscodeTest, VsyncOneDropsPicturesThatArriveEarly) {
-    Engine.ParseOption("v", "3");
+    Engine.Verbose = 3;
     ASSERT_TRUE(Convert({"-i", "IN:fps15.mkv", "-vsync", "1", "-r", "5", "-vcodec", "mpeg4", "OUT:drop.avi"}))
         << Failure;
     const int64_t written = DecodeMedia(Out("drop.avi")).Streams.at(0).Frames;
@@ -41,7 +41,7 @@ TEST_F(TranscodeTest, VsyncOneDropsPicturesThatArriveEarly) {
 }
 
 TEST_F(TranscodeTest, AsyncPutsSilenceInFrontOfALateAudioTrack) {
-    Engine.ParseOption("v", "3");
+    Engine.Verbose = 3;
     ASSERT_TRUE(Convert({"-i", "IN:video_only.mkv", "-itsoffset", "0.5", "-i", "IN:audio.wav", "-async", "1",
                          "-vcodec", "mpeg4", "-acodec", "pcm_s16le", "OUT:async.mkv"}))
         << Failure;
@@ -92,7 +92,7 @@ TEST_F(TranscodeTest, AnAudioOnlyRunReportsNoFrameButSizeTimeAndRate) {
 }
 
 TEST_F(TranscodeTest, WithoutAProgressSinkTheFinalReportIsLogged) {
-    Engine.ParseOption("v", "0");
+    Engine.Verbose = 0;
     ASSERT_TRUE(Convert({"-i", "IN:mpeg4_mp3.avi", "-vcodec", "mpeg4", "-acodec", "mp2", "OUT:plain.avi"})) << Failure;
     const auto report = std::find_if(Lines.begin(), Lines.end(),
                                      [](const TRunLogLine& l) { return l.Text.rfind("frame=   50 fps=", 0) == 0; });

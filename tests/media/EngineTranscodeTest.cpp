@@ -94,7 +94,7 @@ TEST_F(TranscodeTest, StreamCopyPassesEveryPacketOnAndReportsQualityMinusOne) {
 }
 
 TEST_F(TranscodeTest, TwoOutputAudioStreamsTakeTheInputsTwoAudioStreamsInOrder) {
-    Engine.ParseOption("v", "0");
+    Engine.Verbose = 0;
     ASSERT_TRUE(Convert({"-i", "IN:v1a2.mkv", "-acodec", "mp2", "OUT:two.mkv", "-acodec", "mp2", "-newaudio"}))
         << Failure;
     EXPECT_TRUE(Logged("  Stream #0.1 -> #0.1"));

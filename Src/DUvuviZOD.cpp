@@ -1,0 +1,299 @@
+// The conversion component: its operations, the run of a task list and the event dispatchers.
+#include "DUvuviZOD.h"
+
+#include "FFmpegFunctions.h"
+#include "FFmpegLoader.h"
+#include "MainThread.h"
+#include "MediaUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+// The live components; the library log callback sends every line to each of them.
+std::vector<TCustomDUvuviZOD*>& Registry() {
+    static std::vector<TCustomDUvuviZOD*> components;
+    return components;
+}
+
+} // namespace
+
+std::mutex& ComponentRegistryLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+TLogList& LibraryLogList() {
+    static TLogList list;
+    return list;
+}
+
+void ForEachComponent(const std::function<void(TCustomDUvuviZOD&)>& visit) {
+    for (TCustomDUvuviZOD* component : Registry())
+        visit(*component);
+}
+
+TCustomDUvuviZOD::TCustomDUvuviZOD() {
+    std::lock_guard<std::mutex> lock(ComponentRegistryLock());
+    Registry().push_back(this);
+}
+
+TCustomDUvuviZOD::~TCustomDUvuviZOD() {
+    {
+        std::lock_guard<std::mutex> lock(ComponentRegistryLock());
+        auto& components = Registry();
+        components.erase(std::remove(components.begin(), components.end(), this), components.end());
+    }
+    ClearTasks();
+}
+
+bool TCustomDUvuviZOD::LoadAVLib(const std::wstring& folder) {
+    FFLoader.SetLibraryPath(folder);
+    const bool ok = FFLoader.LoadLibs(ConverterLibraries);
+    if (!ok) {
+        FLastErrMsg = FFLoader.LastErrMsg();
+        return false;
+    }
+    ff::av_log_set_callback(LibraryLogCallback);
+    SetLibraryLogScale(VerboseLevel());
+    return true;
+}
+
+void TCustomDUvuviZOD::SetLogLevel(TLogLevel level) {
+    FLogLevel = level;
+    if (FFLoader.Loaded(ConverterLibraries)) SetLibraryLogScale(VerboseLevel());
+}
+
+void TCustomDUvuviZOD::SetProgressInterval(int ms) {
+    FProgressInterval = std::max(ms, 100);
+}
+
+void TCustomDUvuviZOD::SetPreview(bool value) {
+    for (int i = 0; i < FTasks.Count(); ++i) {
+        TFFmpeg& task = FTasks.Items(i);
+        const int flags = task.PreviewFlags();
+        task.SetPreviewFlags(value ? flags | PreviewFlagWindow : flags & ~PreviewFlagWindow);
+    }
+    FPreview = value;
+}
+
+void TCustomDUvuviZOD::SetPreviewBitmap(bool value) {
+    for (int i = 0; i < FTasks.Count(); ++i) {
+        TFFmpeg& task = FTasks.Items(i);
+        const int flags = task.PreviewFlags();
+        task.SetPreviewFlags(value ? flags | PreviewFlagBitmap : flags & ~PreviewFlagBitmap);
+    }
+    FPreviewBitmap = value;
+}
+
+void TCustomDUvuviZOD::ClearTasks() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(FLock);
+        FPendingStarts = 0;
+    }
+    for (int i = 0; i < FTasks.Count(); ++i)
+        FTasks.Items(i).Shutdown();
+    FTasks.Clear();
+    FLastErrMsg.clear();
+    FThreaded = false;
+}
+
+void TCustomDUvuviZOD::ConnectSinks(TFFmpeg& task) {
+    task.OnProgress = [this](TCustomFFmpeg* sender, int frame, int fps, int ms, float q, float rate, int64_t size,
+                             int total) { DoProgress(static_cast<TFFmpeg*>(sender), frame, fps, ms, q, rate, size, total); };
+    task.OnTerminate = [this](TCustomFFmpeg* sender) { DoTerminate(static_cast<TFFmpeg*>(sender)); };
+}
+
+int TCustomDUvuviZOD::AddTask(const std::wstring& fileName, TInputOptions* inputOptions) {
+    auto task = std::make_unique<TFFmpeg>();
+    task->OnLog = [this](TCustomFFmpeg* sender, int level, const std::string& msg) {
+        DoLog(static_cast<TFFmpeg*>(sender), level, msg);
+    };
+    try {
+        task->Reinitialize();
+        task->SetVerbose(VerboseLevel());
+        task->SetPreviewFlags((FPreview ? PreviewFlagWindow : 0) | (FPreviewBitmap ? PreviewFlagBitmap : 0));
+        task->OnPreviewBitmap = [this](TCustomFFmpeg* sender, TBitmap* bitmap, int frame, int64_t pts) {
+            DoPreviewBitmap(static_cast<TFFmpeg*>(sender), bitmap, frame, pts);
+        };
+        if (inputOptions) {
+            if (inputOptions->FileName.empty()) inputOptions->FileName = fileName;
+            task->SetInputOptions(*inputOptions);
+            task->ApplyInputOptions();
+        } else {
+            task->ResetInputOptions();
+        }
+        if (!task->OpenInput(fileName)) {
+            task->OnLog = nullptr;
+            FLastErrMsg = task->LastError();
+            task->Shutdown();
+            return -1;
+        }
+        task->Probe.AttachContext(task->InputFiles.back());
+        ConnectSinks(*task);
+        return FTasks.Add(std::move(task));
+    } catch (const std::exception& e) {
+        FLastErrMsg = e.what();
+        task->Shutdown();
+        return -1;
+    }
+}
+
+bool TCustomDUvuviZOD::SetOutputFile(int index, const std::wstring& fileName, TOutputOptions* outputOptions) {
+    TFFmpeg& task = FTasks.Items(index);
+    try {
+        if (outputOptions) {
+            if (outputOptions->FileName.empty()) outputOptions->FileName = fileName;
+            task.SetOutputOptions(*outputOptions);
+            task.ApplyOutputOptions();
+            if (outputOptions->CustomHook) {
+                task.OnCustomHook = [this](TCustomFFmpeg* sender, TBitmap* bitmap, int frame, int64_t pts,
+                                           bool& update, bool& stop) {
+                    DoCustomHook(static_cast<TFFmpeg*>(sender), bitmap, frame, pts, update, stop);
+                };
+            } else if (outputOptions->BeforeHook) {
+                task.OnBeforeHook = [this](TCustomFFmpeg* sender, int64_t pts, THookAction& action) {
+                    DoBeforeHook(static_cast<TFFmpeg*>(sender), pts, action);
+                };
+            } else {
+                task.SetHookTimeRanges(ParseHookRanges(outputOptions->HookRanges));
+            }
+        } else {
+            task.ResetOutputOptions();
+        }
+        if (task.OpenOutput(fileName) < 0) {
+            FLastErrMsg = task.LastError();
+            return false;
+        }
+        if (outputOptions) task.ApplyExtOptions(outputOptions->ExtOptions, true);
+        return true;
+    } catch (const std::exception& e) {
+        FLastErrMsg = e.what();
+        return false;
+    }
+}
+
+void TCustomDUvuviZOD::RemoveTask(int index) {
+    FTasks.Items(index).Shutdown();
+    FTasks.Delete(index);
+}
+
+void TCustomDUvuviZOD::StartConvert(int threadCount) {
+    {
+        std::lock_guard<std::mutex> registry(ComponentRegistryLock());
+        LibraryLogList().Clear();
+    }
+    std::lock_guard<std::recursive_mutex> lock(FLock);
+    FNextTask = 0;
+    FTerminatedCount = 0;
+    FThreaded = threadCount > 0;
+    FPendingStarts = FTasks.Count();
+    while (FPendingStarts > 0) {
+        StartNext();
+        if (FThreaded && --threadCount == 0) break;
+    }
+}
+
+void TCustomDUvuviZOD::StartNext() {
+    std::lock_guard<std::recursive_mutex> lock(FLock);
+    if (FPendingStarts <= 0) return;
+    --FPendingStarts;
+    StartTask(FNextTask++);
+}
+
+void TCustomDUvuviZOD::StartTask(int i) {
+    TFFmpeg& task = FTasks.Items(i);
+    task.ProgressIntervalUs = static_cast<int64_t>(FProgressInterval) * 1000;
+    task.SetVerbose(VerboseLevel());
+    if (FThreaded) {
+        const std::optional<std::thread::id> worker = task.Start(true, FThreadPriority);
+        task.ThreadID = worker.value_or(std::thread::id());
+        if (worker) task.Resume();
+    } else {
+        task.ThreadID = std::this_thread::get_id();
+        task.Start(false);
+    }
+}
+
+void TCustomDUvuviZOD::StopConvert() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(FLock);
+        FPendingStarts = 0;
+    }
+    for (int i = 0; i < FTasks.Count(); ++i)
+        FTasks.Items(i).Stop();
+}
+
+void TCustomDUvuviZOD::PauseConvert() {
+    for (int i = 0; i < FTasks.Count(); ++i)
+        FTasks.Items(i).Pause();
+}
+
+void TCustomDUvuviZOD::ResumeConvert() {
+    for (int i = 0; i < FTasks.Count(); ++i)
+        FTasks.Items(i).Resume();
+}
+
+int TCustomDUvuviZOD::TaskCount() const {
+    return FTasks.Count();
+}
+
+TAVProbe& TCustomDUvuviZOD::TaskProbe(int index) {
+    return FTasks.Items(index).Probe;
+}
+
+void TCustomDUvuviZOD::GetOutputOptions(int index, TOutputOptions& r) const {
+    r = FTasks.Items(index).OutputOptions;
+}
+
+// ---- dispatchers ----
+
+void TCustomDUvuviZOD::DoBeforeHook(TFFmpeg* task, int64_t pts, THookAction& action) {
+    if (OnBeforeHook) OnBeforeHook(task->Index, pts, action);
+}
+
+void TCustomDUvuviZOD::DoCustomHook(TFFmpeg* task, TBitmap* bitmap, int frameNumber, int64_t pts, bool& update,
+                                    bool& stopHook) {
+    if (OnCustomHook) OnCustomHook(task->Index, bitmap, frameNumber, pts, update, stopHook);
+}
+
+void TCustomDUvuviZOD::DoLog(TFFmpeg* task, int level, const std::string& msg) {
+    if (!OnLog) return;
+    std::lock_guard<std::recursive_mutex> lock(FLock);
+    const TLogLevel mapped = level < 0 ? llQuiet : level >= 4 ? llAll : static_cast<TLogLevel>(level + 1);
+    OnLog(task ? task->Index : -1, mapped, msg);
+}
+
+void TCustomDUvuviZOD::DoPreviewBitmap(TFFmpeg* task, TBitmap* bitmap, int frameNumber, int64_t pts) {
+    if (!OnPreviewBitmap) return;
+    const int index = task->Index;
+    // The handler runs on the main thread; the worker waits until it has returned.
+    MainThread::Synchronize([&] { OnPreviewBitmap(index, bitmap, frameNumber, pts); });
+}
+
+void TCustomDUvuviZOD::DoProgress(TFFmpeg* task, int frameNumber, int fps, int currentDuration, float quality,
+                                  float bitRate, int64_t currentSize, int totalOutputDuration) {
+    if (!OnProgress) return;
+    std::lock_guard<std::recursive_mutex> lock(FLock);
+    OnProgress(task->Index, frameNumber, fps, currentDuration, quality, bitRate, currentSize, totalOutputDuration);
+}
+
+void TCustomDUvuviZOD::DoTerminate(TFFmpeg* task) {
+    std::lock_guard<std::recursive_mutex> lock(FLock);
+    const auto finalEvent = [this] {
+        if (OnTerminate) OnTerminate(-1, true, false, "");
+        std::lock_guard<std::mutex> registry(ComponentRegistryLock());
+        LibraryLogList().Clear();
+    };
+    if (!task) {
+        finalEvent();
+        return;
+    }
+    if (OnTerminate) OnTerminate(task->Index, task->Finished(), task->ErrorOccurred(), task->ErrorMessage());
+    ++FTerminatedCount;
+    if (FPendingStarts > 0) {
+        if (FThreaded) StartNext();
+    } else if (FTerminatedCount >= FTasks.Count()) {
+        finalEvent();
+    }
+}

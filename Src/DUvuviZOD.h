@@ -1,0 +1,270 @@
+// The conversion component: a list of conversion tasks (one engine each, with its input and
+// output described by option records), run one after another or side by side on worker threads,
+// whose log lines, progress, hooks, preview pictures and ends reach the application as events.
+// The media libraries' own log output is cut into lines per thread and routed to the task whose
+// thread wrote it.
+#pragma once
+
+#include "AVProbe.h"
+#include "FFmpeg/Engine.h"
+
+#include <cstdarg>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+enum TLogLevel { llQuiet, llError, llInfo, llDebug, llAll };
+
+// A colour with red in bits 0..7, green in 8..15, blue in 16..23. Values with the top bit set
+// name a system colour, which is resolved to RGB before use.
+using TColor = uint32_t;
+
+struct TInputOptions {
+    std::wstring FileName;
+    std::string FileFormat;
+    int StartTime = -1;      // milliseconds; used when > 0
+    int64_t StartTimeUS = -1; // microseconds; used when > 0, wins over StartTime
+    int ProgramID = -1;      // used when >= 0
+    std::string ExtOptions;  // "name=value" lines
+};
+
+struct TStreamInfo {
+    double TimeStamp = -1.0; // days since 1899-12-30, local time; 0 = now; < 0 = not set
+    int Year = -1;
+    int Track = -1;
+    std::string Title;
+    std::string Author;
+    std::string Copyright;
+    std::string Comment;
+    std::string Album;
+    std::string Genre;
+};
+
+struct TOutputOptions {
+    std::wstring FileName;
+    std::string FileFormat;
+    int PacketSize = -1;
+    int MuxRate = -1;
+    float MuxDelay = -1.0f;
+    float MuxPreload = -1.0f;
+    std::string AudioCodec;
+    bool NoAudio = false;
+    int Volume = -1;
+    int AudioChannels = -1;
+    int AudioSampleRate = -1;
+    int AudioBitrate = -1;
+    int AudioBitrateTolerance = -1;
+    std::string AudioLanguage;
+    int AudioSync = 0;
+    std::string AudioTag;
+    std::string VideoCodec;
+    bool NoVideo = false;
+    std::string FrameRate;
+    std::string FrameSize;
+    std::string Aspect;
+    int CropTop = -1, CropBottom = -1, CropLeft = -1, CropRight = -1;
+    int PadTop = -1, PadBottom = -1, PadLeft = -1, PadRight = -1;
+    TColor PadColor = 0;
+    int GopSize = -1;
+    int VideoBitrate = -1;
+    int VideoMaxRate = -1;
+    int VideoMinRate = -1;
+    int VideoBitrateTolerance = -1;
+    int VideoBufferSize = -1;
+    int VideoSync = -1;
+    std::string VideoTag;
+    std::string VideoFilters;
+    bool NoSubtitle = false;
+    std::string SubtitleLanguage;
+    bool CopyTimestamps = false;
+    int StartTime = -1;       // milliseconds
+    int64_t StartTimeUS = -1;
+    int Duration = -1;        // milliseconds
+    int64_t DurationUS = -1;
+    TStreamInfo Info;
+    int TargetType = 0;        // 1 "vcd", 2 "svcd", 3 "dvd"
+    int TargetNorm = 0;        // 0 "auto", 1 "pal", 2 "ntsc"
+    int TargetDefaultNorm = 1; // 1 "pal", else "ntsc"
+    bool CustomHook = false;
+    bool BeforeHook = false;
+    std::string HookRanges; // "start-end,..." in milliseconds
+    std::string ExtOptions;
+};
+
+void InitInputOptions(TInputOptions& r);
+void InitOutputOptions(TOutputOptions& r);
+
+// Seconds since 1970 (UTC) of a local date-time value counted in days since 1899-12-30.
+int64_t DateTimeToUnixSeconds(double value);
+// "start-end" items in milliseconds, separated by ","; the usable ranges in microseconds,
+// sorted by their end.
+std::vector<THookTimeRange> ParseHookRanges(const std::string& text);
+TColor ResolveColor(TColor color);
+
+// One conversion task: an engine with its option records and a probe on its opened input.
+class TFFmpeg : public TCustomFFmpeg {
+  public:
+    TFFmpeg();
+    ~TFFmpeg() override;
+
+    void SetInputOptions(const TInputOptions& r) { InputOptions = r; }
+    void SetOutputOptions(const TOutputOptions& r) { OutputOptions = r; }
+    void ResetInputOptions() { InitInputOptions(InputOptions); }
+    void ResetOutputOptions() { InitOutputOptions(OutputOptions); }
+    // Applies "name=value" lines: stream-creating names ("newvideo", "newaudio", "newsubtitle")
+    // only in the stream pass, every other name only in the first pass.
+    void ApplyExtOptions(const std::string& text, bool newStreamPass);
+    // Applies the input record before the input opens.
+    void ApplyInputOptions();
+    // Applies the target, the first extra-option pass and the fields of the output record.
+    void ApplyOutputOptions();
+    // Stops a running conversion and waits for its threads; a task that never ran is let go
+    // without a termination event.
+    void Shutdown();
+
+    int Index = -1;
+    std::thread::id ThreadID; // the thread that runs the task; none when no worker could be made
+    TInputOptions InputOptions;
+    TOutputOptions OutputOptions;
+    TAVProbe Probe;
+
+  protected:
+    void BeforeInputsClose() override;
+};
+
+class TFFmpegList {
+  public:
+    int Count() const { return static_cast<int>(FItems.size()); }
+    // Throws std::out_of_range for an index outside the list.
+    TFFmpeg& Items(int i) const;
+    int Add(std::unique_ptr<TFFmpeg> task);
+    void Delete(int i);
+    void Clear();
+    TFFmpeg* FindByThreadID(std::thread::id id) const;
+
+  private:
+    std::vector<std::unique_ptr<TFFmpeg>> FItems;
+};
+
+// Pending library log text per thread.
+struct TLogItem {
+    std::thread::id ThreadID; // none: free
+    std::string Text;
+    std::unique_ptr<TLogItem> Next;
+};
+
+class TLogList {
+  public:
+    // The item of thread id: the first item when it is free or already id's, else the chain's
+    // item of id, else a new item linked right after the first.
+    TLogItem& Find(std::thread::id id);
+    void Clear();
+    const TLogItem& First() const { return FFirst; }
+
+  private:
+    TLogItem FFirst;
+};
+
+using TBeforeHookEvent = std::function<void(int index, int64_t pts, THookAction& action)>;
+using TCustomHookEvent =
+    std::function<void(int index, TBitmap* bitmap, int frameNumber, int64_t pts, bool& update, bool& stopHook)>;
+using TLogEvent = std::function<void(int index, TLogLevel level, const std::string& msg)>;
+using TPreviewBitmapEvent = std::function<void(int index, TBitmap* bitmap, int frameNumber, int64_t pts)>;
+using TProgressEvent = std::function<void(int index, int frameNumber, int fps, int currentDuration, float quality,
+                                          float bitRate, int64_t currentSize, int totalOutputDuration)>;
+using TTerminateEvent = std::function<void(int index, bool finished, bool exception, const std::string& message)>;
+
+class TCustomDUvuviZOD {
+  public:
+    TCustomDUvuviZOD();
+    virtual ~TCustomDUvuviZOD();
+    TCustomDUvuviZOD(const TCustomDUvuviZOD&) = delete;
+    TCustomDUvuviZOD& operator=(const TCustomDUvuviZOD&) = delete;
+
+    bool LoadAVLib(const std::wstring& folder);
+    void ClearTasks();
+    // The new task's index, or -1 with the reason in LastErrMsg.
+    int AddTask(const std::wstring& fileName, TInputOptions* inputOptions = nullptr);
+    // False with the reason in LastErrMsg; the task stays. Throws std::out_of_range for a bad index.
+    bool SetOutputFile(int index, const std::wstring& fileName, TOutputOptions* outputOptions = nullptr);
+    void RemoveTask(int index);
+    // N > 0: at most N tasks at once on worker threads; N <= 0: every task on this thread.
+    void StartConvert(int threadCount);
+    void StopConvert();
+    void PauseConvert();
+    void ResumeConvert();
+    int TaskCount() const;
+    TAVProbe& TaskProbe(int index);
+    void GetOutputOptions(int index, TOutputOptions& r) const;
+    TAVProbe& AVProbe() { return FAVProbe; }
+    const std::string& LastErrMsg() const { return FLastErrMsg; }
+
+    TLogLevel LogLevel() const { return FLogLevel; }
+    void SetLogLevel(TLogLevel level);
+    int ProgressInterval() const { return FProgressInterval; }
+    void SetProgressInterval(int ms);
+    TConvertPriority ThreadPriority() const { return FThreadPriority; }
+    void SetThreadPriority(TConvertPriority priority) { FThreadPriority = priority; }
+    bool Preview() const { return FPreview; }
+    void SetPreview(bool value);
+    bool PreviewBitmap() const { return FPreviewBitmap; }
+    void SetPreviewBitmap(bool value);
+    static std::string Version() { return "2.3c"; }
+    std::string About;
+
+    // Called with the task (or null) by the engines and the library log; each takes the
+    // component lock where its event needs it.
+    virtual void DoBeforeHook(TFFmpeg* task, int64_t pts, THookAction& action);
+    virtual void DoCustomHook(TFFmpeg* task, TBitmap* bitmap, int frameNumber, int64_t pts, bool& update,
+                              bool& stopHook);
+    virtual void DoLog(TFFmpeg* task, int level, const std::string& msg);
+    virtual void DoPreviewBitmap(TFFmpeg* task, TBitmap* bitmap, int frameNumber, int64_t pts);
+    virtual void DoProgress(TFFmpeg* task, int frameNumber, int fps, int currentDuration, float quality,
+                            float bitRate, int64_t currentSize, int totalOutputDuration);
+    virtual void DoTerminate(TFFmpeg* task);
+
+    // The task run by the given thread, for the library log.
+    TFFmpeg* FindTaskByThread(std::thread::id id) const { return FTasks.FindByThreadID(id); }
+
+    TBeforeHookEvent OnBeforeHook;
+    TCustomHookEvent OnCustomHook;
+    TLogEvent OnLog;
+    TPreviewBitmapEvent OnPreviewBitmap;
+    TProgressEvent OnProgress;
+    TTerminateEvent OnTerminate;
+
+  private:
+    void StartNext();
+    void StartTask(int i);
+    void ConnectSinks(TFFmpeg& task);
+    int VerboseLevel() const { return static_cast<int>(FLogLevel) - 1; }
+
+    std::string FLastErrMsg;
+    int FNextTask = -1;
+    bool FThreaded = false;
+    TLogLevel FLogLevel = llInfo;
+    int FProgressInterval = 500;
+    TConvertPriority FThreadPriority = tpNormal;
+    bool FPreview = false;
+    bool FPreviewBitmap = false;
+    TAVProbe FAVProbe;
+    TFFmpegList FTasks;
+    mutable std::recursive_mutex FLock; // serialises the log, progress and terminate events
+    int FTerminatedCount = 0;
+    int FPendingStarts = 0;
+};
+
+// Only publishes; all behaviour is in TCustomDUvuviZOD.
+class TDUvuviZOD : public TCustomDUvuviZOD {};
+
+// The library log callback the component installs; public for the tests, which feed it lines.
+void LibraryLogCallback(void* context, int level, const char* format, va_list args);
+// The process-wide pending text per thread and the live components, both guarded by the
+// registry lock; the registry lock is always taken before a component's lock.
+TLogList& LibraryLogList();
+std::mutex& ComponentRegistryLock();
+void ForEachComponent(const std::function<void(TCustomDUvuviZOD&)>& visit); // registry lock held
