@@ -1,0 +1,80 @@
+#include "GlobalObject.h"
+
+#include "Platform.h"
+
+#include <filesystem>
+#include <utility>
+
+namespace {
+
+std::wstring Join(const std::wstring& folder, const std::wstring& name) {
+    if (folder.empty() || folder.back() == L'/') return folder + name;
+    return folder + L"/" + name;
+}
+
+} // namespace
+
+TAppLocations CurrentAppLocations() {
+    TAppLocations locations;
+    locations.ExecutableFolder = Platform::ExecutableFolder();
+    locations.ConfigHome = Platform::Environment("XDG_CONFIG_HOME");
+    locations.Home = Platform::HomeFolder();
+    const std::filesystem::path data =
+        Platform::NativePath(locations.ExecutableFolder) / ".." / "share" / "velmora";
+    locations.DataFolder = Platform::WideName(data.lexically_normal());
+    locations.FolderWritable = Platform::IsWritableFolder;
+    return locations;
+}
+
+TGlobalObject::TGlobalObject(TAppLocations locations) : FLocations(std::move(locations)) {
+    if (!FLocations.FolderWritable) FLocations.FolderWritable = Platform::IsWritableFolder;
+    std::wstring settingsFolder = FLocations.ExecutableFolder;
+    std::wstring formatFolder = FLocations.ExecutableFolder;
+    if (!FolderWritable(FLocations.ExecutableFolder)) {
+        // a relative $XDG_CONFIG_HOME is invalid and is ignored, as the base directory rules say
+        const std::wstring& configHome = FLocations.ConfigHome;
+        settingsFolder =
+            Join(configHome.starts_with(L'/') ? configHome : Join(FLocations.Home, L".config"), L"velmora");
+        formatFolder = FLocations.DataFolder;
+        std::error_code ignored;
+        std::filesystem::create_directories(Platform::NativePath(settingsFolder), ignored);
+    }
+    SetSettingsFile(Join(settingsFolder, SettingsFileName));
+    SetFormatFile(Join(formatFolder, FormatFileName));
+    SetAppName("Velmora MKV Converter");
+    SetAppVersion(" ver 1.20 ");
+    SetWebSiteURL("https://velmora.example.org/");
+    SetHelpURL("https://velmora.example.org/help/");
+}
+
+void TGlobalObject::SetHelpURL(const std::string& value) {
+    if (!value.empty()) FHelpURL = value;
+}
+
+void TGlobalObject::SetSettingsFile(const std::wstring& value) {
+    if (value.size() > 3) FSettingsFile = value;
+}
+
+void TGlobalObject::SetFormatFile(const std::wstring& value) {
+    if (value.size() > 3) FFormatFile = value;
+}
+
+void TGlobalObject::SetAppName(const std::string& value) {
+    if (!value.empty()) FAppName = value;
+}
+
+void TGlobalObject::SetAppVersion(const std::string& value) {
+    if (!value.empty()) FAppVersion = value;
+}
+
+void TGlobalObject::SetWebSiteURL(const std::string& value) {
+    if (!value.empty()) FWebSiteURL = value;
+}
+
+std::wstring TGlobalObject::DefaultOutputFolder() const {
+    return Join(FLocations.Home, L"videoconverter");
+}
+
+bool TGlobalObject::FolderWritable(const std::wstring& folder) const {
+    return FLocations.FolderWritable(folder);
+}

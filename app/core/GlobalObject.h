@@ -1,0 +1,74 @@
+// The application's fixed texts and the paths of its two INI files (one instance, made by the main
+// window), with where those files live on this system: beside the program when its folder is
+// writable (the build tree, a portable copy), otherwise the settings file in the user's
+// configuration folder and the catalogue in the install's data folder.
+#pragma once
+
+#include "IniFile.h"
+
+#include <functional>
+#include <string>
+
+// Where the running program finds its folders; tests hand in their own.
+struct TAppLocations {
+    std::wstring ExecutableFolder;
+    // $XDG_CONFIG_HOME; empty means the default, Home + "/.config"
+    std::wstring ConfigHome;
+    std::wstring Home;
+    // the install's data folder, holding the shipped catalogue
+    std::wstring DataFolder;
+    // Platform::IsWritableFolder when not set
+    std::function<bool(const std::wstring& folder)> FolderWritable;
+};
+
+// The running process's folders: the executable's, the environment's, and "../share/velmora"
+// from the executable's folder as the data folder.
+TAppLocations CurrentAppLocations();
+
+class TGlobalObject {
+  public:
+    static constexpr const wchar_t* SettingsFileName = L"velmoraveroduvurivo.ini";
+    static constexpr const wchar_t* FormatFileName = L"velmoramkvformat.ini";
+
+    // Sets the fields in the start-up order: SettingsFile, FormatFile, AppName, AppVersion,
+    // WebSiteURL, HelpURL. Creates the configuration folder when the settings go there, so that
+    // the first write can create the file.
+    explicit TGlobalObject(TAppLocations locations = CurrentAppLocations());
+
+    const std::string& HelpURL() const { return FHelpURL; }
+    const std::wstring& SettingsFile() const { return FSettingsFile; }
+    const std::wstring& FormatFile() const { return FFormatFile; }
+    const std::string& AppName() const { return FAppName; }
+    const std::string& AppVersion() const { return FAppVersion; }
+    const std::string& WebSiteURL() const { return FWebSiteURL; }
+
+    // Each setter ignores a value that cannot be meant: an empty text, or a path of 3 characters
+    // or fewer.
+    void SetHelpURL(const std::string& value);
+    void SetSettingsFile(const std::wstring& value);
+    void SetFormatFile(const std::wstring& value);
+    void SetAppName(const std::string& value);
+    void SetAppVersion(const std::string& value);
+    void SetWebSiteURL(const std::string& value);
+
+    TIniFile Settings() const { return TIniFile(FSettingsFile); }
+    TIniFile Formats() const { return TIniFile(FFormatFile); }
+
+    // The output folder when the settings name none or the one they name is unusable.
+    std::wstring DefaultOutputFolder() const;
+    bool FolderWritable(const std::wstring& folder) const;
+
+    // The last count characters of text, or all of it when it is shorter.
+    template <class Text> static Text LastChars(const Text& text, size_t count) {
+        return text.size() <= count ? text : text.substr(text.size() - count);
+    }
+
+  private:
+    TAppLocations FLocations;
+    std::string FHelpURL;
+    std::wstring FSettingsFile;
+    std::wstring FFormatFile;
+    std::string FAppName;
+    std::string FAppVersion;
+    std::string FWebSiteURL;
+};

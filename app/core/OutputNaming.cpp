@@ -1,0 +1,68 @@
+#include "OutputNaming.h"
+
+#include "Platform.h"
+
+#include <QString>
+
+#include <filesystem>
+
+namespace {
+
+const std::string SettingsSection = "settings";
+const std::string OutputFolderKey = "OutPutDir";
+
+std::string Utf8(const std::wstring& text) {
+    return QString::fromStdWString(text).toStdString();
+}
+
+bool CreateFolder(const std::wstring& folder) {
+    if (folder.empty()) return false;
+    std::error_code error;
+    std::filesystem::create_directories(Platform::NativePath(folder), error);
+    return !error && std::filesystem::is_directory(Platform::NativePath(folder), error);
+}
+
+bool FileExists(const std::wstring& fileName) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(Platform::NativePath(fileName), error));
+}
+
+// The file-name part of a path without its extension; a name that starts with its only dot
+// (".hidden") has no extension.
+std::wstring BaseName(const std::wstring& fileName) {
+    const size_t slash = fileName.rfind(L'/');
+    std::wstring name = slash == std::wstring::npos ? fileName : fileName.substr(slash + 1);
+    const size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+// The settings' output folder, or the default one after the warning when it cannot be used.
+std::wstring UsableOutputFolder(const TGlobalObject& global, TUserPrompts& prompts) {
+    TIniFile settings = global.Settings();
+    const std::wstring defaultFolder = global.DefaultOutputFolder();
+    std::wstring folder =
+        QString::fromStdString(settings.ReadString(SettingsSection, OutputFolderKey, Utf8(defaultFolder)))
+            .toStdWString();
+    if (!CreateFolder(folder) || !global.FolderWritable(folder)) {
+        prompts.Warning("Cannot create output directory:" + Utf8(folder) +
+                        ".It will create default directory " + Utf8(defaultFolder) + "!");
+        CreateFolder(defaultFolder);
+        settings.WriteString(SettingsSection, OutputFolderKey, Utf8(defaultFolder));
+        folder = defaultFolder;
+    }
+    return folder;
+}
+
+} // namespace
+
+std::wstring MakeOutputName(const TGlobalObject& global, TUserPrompts& prompts,
+                            const std::wstring& sourceFile, const std::wstring& suffix) {
+    std::wstring folder = UsableOutputFolder(global, prompts);
+    if (TGlobalObject::LastChars(folder, 1) != L"/") folder += L"/";
+    const std::wstring base = folder + BaseName(sourceFile);
+    std::wstring candidate = base + L"_(new)" + suffix;
+    for (int n = 1; FileExists(candidate); ++n)
+        candidate = base + L"_(new_" + std::to_wstring(n) + L")" + suffix;
+    return candidate;
+}
