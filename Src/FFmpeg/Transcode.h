@@ -74,7 +74,6 @@ struct TOutputStream {
     int PadTop = 0, PadBottom = 0, PadLeft = 0, PadRight = 0;
     AVFrame* TempPicture = nullptr; // encoder size and format (scaling and padding)
     SwsContext* Scaler = nullptr;
-    int SourceHeight = 0;
     // audio
     bool AudioResample = false;
     SwrContext* Resampler = nullptr;

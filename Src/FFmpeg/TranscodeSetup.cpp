@@ -269,7 +269,6 @@ void TTranscoder::PrepareVideoEncoding(TOutputStream& ost, TInputStream& ist) {
     ost.Resize = enc->width != dec->width - E.CropLeft - E.CropRight + E.PadLeft + E.PadRight ||
                  enc->height != dec->height - E.CropTop - E.CropBottom + E.PadTop + E.PadBottom ||
                  enc->pix_fmt != dec->pix_fmt;
-    ost.SourceHeight = E.UsingFilters ? dec->height : dec->height - E.CropTop - E.CropBottom;
     if (ost.Pad || (ost.Resize && !E.UsingFilters)) {
         ost.TempPicture = ff::av_frame_alloc();
         if (ost.TempPicture) {
