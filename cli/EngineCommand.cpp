@@ -9,12 +9,11 @@
 #include "ProgressText.h"
 #include "StopSignal.h"
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -109,18 +108,27 @@ int Convert(TCustomFFmpeg& engine) {
             std::cout << ProgressLine(v) << "\n";
         }
     };
-    std::atomic<bool> terminated = false;
-    engine.OnTerminate = [&](TCustomFFmpeg*) { terminated = true; };
+    std::mutex endLock;
+    std::condition_variable ended;
+    bool terminated = false;
+    engine.OnTerminate = [&](TCustomFFmpeg*) {
+        std::lock_guard<std::mutex> lock(endLock);
+        terminated = true;
+        ended.notify_all();
+    };
     InstallStopSignal();
     engine.Start(true);
     engine.Resume();
     bool stopAsked = false;
-    while (!terminated) {
-        if (StopSignalled() && !stopAsked) {
-            stopAsked = true;
-            engine.Stop();
+    {
+        // Woken by the end at once; the timeout only keeps Ctrl+C noticed.
+        std::unique_lock<std::mutex> lock(endLock);
+        while (!ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return terminated; })) {
+            if (StopSignalled() && !stopAsked) {
+                stopAsked = true;
+                engine.Stop();
+            }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     {
         std::lock_guard<std::mutex> lock(outputLock);

@@ -216,7 +216,9 @@ int64_t TTranscoder::VideoOut(TOutputStream& ost, TInputStream& ist, const AVFra
     if (useTemp) {
         ff::av_frame_ref(out, ost.TempPicture);
     } else {
-        // Planes the encoder does not own: it copies them when it keeps the picture.
+        // A picture that owns its buffers is handed over by reference (a crop only moves the
+        // plane pointers inside them); planes without an owner are copied by the encoder.
+        if (picture->buf[0]) ff::av_frame_ref(out, picture);
         std::copy_n(source.Data, 4, out->data);
         std::copy_n(source.Linesize, 4, out->linesize);
         out->width = enc->width;

@@ -1,0 +1,59 @@
+// From a job of the job list and the chosen format's profile to the option records of one
+// conversion task: the container or target preset, codecs, rates, the frame size with its
+// letterbox pads, crop, trim.
+#pragma once
+
+#include "DUvuviZOD.h"
+#include "GlobalObject.h"
+#include "IniFile.h"
+#include "UserPrompts.h"
+
+#include <cstdint>
+#include <string>
+
+// One row of the job list.
+struct TlvFilesRecord {
+    int SelectionIndex = 0;
+    std::wstring SourceFile;
+    std::wstring OutputFile;
+    int DurationSec = 0;
+    int TrimStart = 0;  // milliseconds; 0 = from the beginning
+    int TrimLength = 0; // milliseconds; 0 = not trimmed
+    std::string ZoomMode = "lbox";
+    int CropTop = 0;
+    int CropLeft = 0;
+    int CropBottom = 0;
+    int CropRight = 0;
+};
+
+// What the builder needs of the source's video stream (0 when it has none).
+struct TSourceVideo {
+    int Width = 0;
+    int Height = 0;
+    int64_t BitRate = 0;
+};
+
+// Whole text an integer (leading blanks allowed) / a number with "." as the decimal point.
+bool IsInteger(const std::string& text);
+bool IsFloat(const std::string& text);
+
+// The letterbox steps: frame size, aspect and pads for a source of w0 x h0 into w x h with the
+// crop sums cw and ch. Fills FrameSize, Aspect and the pads it sets.
+void ApplyLetterbox(int w0, int h0, int w, int h, int cw, int ch, TOutputOptions& out);
+
+// Fills the output record (and the input record's extras) from the settings and catalogue
+// sections of the format; may ask the 320x240 question through the prompts.
+void BuildOutputOptions(const TIniFile& settings, const TIniFile& catalogue, int code, const TlvFilesRecord& job,
+                        TOutputOptions& out, const TSourceVideo& source, TInputOptions& in, TUserPrompts& prompts);
+
+struct TJobOptions {
+    TInputOptions Input;
+    TOutputOptions Output;
+    std::wstring OutputFile;
+};
+
+// The per-job steps of Start: the input record with the trim start, the output name in the
+// output folder, the zoom of the profile, the crop of the job, the built options; a trimmed
+// length limits the output.
+TJobOptions BuildJob(const TGlobalObject& global, int code, TlvFilesRecord& job, const TSourceVideo& source,
+                     TUserPrompts& prompts);

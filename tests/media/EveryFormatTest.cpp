@@ -1,0 +1,104 @@
+// Every format of the shipped catalogue converts, with its default choices, the way the main
+// window's Start builds the task: an audio and video clip into every format, an audio-only clip
+// into every audio format.
+#include "DUvuviZOD.h"
+#include "FormatProfile.h"
+#include "GlobalObject.h"
+#include "OutputOptionsBuilder.h"
+
+#include "MediaDecoding.h"
+#include "MediaTestSupport.h"
+#include "WideText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NoPrompts : public TUserPrompts {
+  public:
+    void Warning(const std::string& text) override { ADD_FAILURE() << "warning: " << text; }
+    bool Question(const std::string&, const std::string& text) override {
+        ADD_FAILURE() << "question: " << text;
+        return true;
+    }
+};
+
+struct TFormatCase {
+    int Code;
+    const char* Source;
+};
+
+void PrintTo(const TFormatCase& c, std::ostream* os) {
+    *os << c.Code << " from " << c.Source;
+}
+
+std::vector<TFormatCase> AllCases() {
+    std::vector<TFormatCase> cases = {{1, "mpeg4_mp3.avi"}};
+    for (const TFormatEntry& entry : FormatEntries()) {
+        if (entry.IsCategory) continue;
+        cases.push_back({entry.Code, "mpeg4_mp3.avi"});
+        if (entry.Code >= 200) cases.push_back({entry.Code, "audio.wav"});
+    }
+    return cases;
+}
+
+class EveryFormat : public ::testing::TestWithParam<TFormatCase> {};
+
+TEST_P(EveryFormat, ConvertsWithItsDefaultChoices) {
+    ASSERT_MEDIA_LIBRARIES();
+    TTempFolder folder;
+    TAppLocations locations;
+    locations.ExecutableFolder = WideText::FromUtf8(folder.Path());
+    locations.Home = WideText::FromUtf8(folder.Path());
+    TGlobalObject global(locations);
+    global.SetFormatFile(WideText::FromUtf8(VELMORA_CATALOGUE));
+    TIniFile settings = global.Settings();
+    settings.WriteString("settings", "OutPutDir", folder.Path());
+
+    const int code = GetParam().Code;
+    TlvFilesRecord job;
+    job.SourceFile = FixturePathW(WideText::FromUtf8(GetParam().Source));
+    TAVProbe probe;
+    ASSERT_TRUE(probe.LoadFile(job.SourceFile));
+    TSourceVideo source;
+    TVideoStreamInfo video;
+    if (probe.GetVideoStreamInfo(0, video)) source = {video.Width, video.Height, video.BitRate};
+    NoPrompts prompts;
+    TJobOptions options = BuildJob(global, code, job, source, prompts);
+
+    TDUvuviZOD converter;
+    std::string failure;
+    bool finished = false;
+    converter.OnTerminate = [&](int index, bool done, bool, const std::string& message) {
+        if (index < 0) return;
+        finished = done;
+        failure = message;
+    };
+    const int index = converter.AddTask(job.SourceFile, &options.Input);
+    ASSERT_EQ(index, 0) << converter.LastErrMsg();
+    ASSERT_TRUE(converter.SetOutputFile(index, options.OutputFile, &options.Output)) << converter.LastErrMsg();
+    converter.StartConvert(0);
+    ASSERT_TRUE(finished) << failure;
+
+    const std::string output = WideText::ToUtf8(options.OutputFile);
+    const TDecodeReport report = DecodeMedia(output);
+    ASSERT_TRUE(report.Opened) << output;
+    EXPECT_EQ(report.LoggedErrors, 0);
+    bool hasVideo = false;
+    for (const TDecodedStream& stream : report.Streams) {
+        if (stream.Type == AVMEDIA_TYPE_DATA) continue; // the DVD muxer's navigation packets
+        EXPECT_EQ(stream.Errors, 0);
+        EXPECT_GT(stream.Frames, 0);
+        hasVideo = hasVideo || stream.Type == AVMEDIA_TYPE_VIDEO;
+    }
+    EXPECT_EQ(hasVideo, code < 200 && std::string(GetParam().Source) != "audio.wav");
+    EXPECT_FALSE(report.Streams.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, EveryFormat, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<TFormatCase>& info) {
+                             return "code" + std::to_string(info.param.Code) + "_" +
+                                    (std::string(info.param.Source) == "audio.wav" ? "audio" : "video");
+                         });
+
+} // namespace
