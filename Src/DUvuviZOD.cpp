@@ -7,6 +7,7 @@
 #include "MediaUtils.h"
 
 #include <algorithm>
+#include <condition_variable>
 
 namespace {
 
@@ -28,9 +29,26 @@ TLogList& LibraryLogList() {
     return list;
 }
 
-void ForEachComponent(const std::function<void(TCustomDUvuviZOD&)>& visit) {
-    for (TCustomDUvuviZOD* component : Registry())
-        visit(*component);
+std::condition_variable& DeliveriesDone() {
+    static std::condition_variable done;
+    return done;
+}
+
+void DeliverLibraryLines(std::thread::id thread, int level, const std::vector<std::string>& lines) {
+    std::vector<TCustomDUvuviZOD*> components;
+    {
+        std::lock_guard<std::mutex> registry(ComponentRegistryLock());
+        components = Registry();
+        for (TCustomDUvuviZOD* component : components)
+            ++component->FDeliveries;
+    }
+    for (TCustomDUvuviZOD* component : components) {
+        for (const std::string& line : lines)
+            component->DoLog(component->FindTaskByThread(thread), level, line);
+        std::lock_guard<std::mutex> registry(ComponentRegistryLock());
+        --component->FDeliveries;
+        DeliveriesDone().notify_all();
+    }
 }
 
 TCustomDUvuviZOD::TCustomDUvuviZOD() {
@@ -40,9 +58,10 @@ TCustomDUvuviZOD::TCustomDUvuviZOD() {
 
 TCustomDUvuviZOD::~TCustomDUvuviZOD() {
     {
-        std::lock_guard<std::mutex> lock(ComponentRegistryLock());
+        std::unique_lock<std::mutex> lock(ComponentRegistryLock());
         auto& components = Registry();
         components.erase(std::remove(components.begin(), components.end(), this), components.end());
+        DeliveriesDone().wait(lock, [this] { return FDeliveries == 0; });
     }
     ClearTasks();
 }
@@ -183,26 +202,41 @@ void TCustomDUvuviZOD::StartConvert(int threadCount) {
         std::lock_guard<std::mutex> registry(ComponentRegistryLock());
         LibraryLogList().Clear();
     }
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    FNextTask = 0;
-    FTerminatedCount = 0;
-    FThreaded = threadCount > 0;
-    FPendingStarts = FTasks.Count();
-    while (FPendingStarts > 0) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(FLock);
+        FNextTask = 0;
+        FTerminatedCount = 0;
+        FThreaded = threadCount > 0;
+        FPendingStarts = FTasks.Count();
+        for (int i = 0; i < FTasks.Count(); ++i)
+            FTasks.Items(i).Started = false;
+    }
+    // No lock while tasks start: a run on this thread raises its events, which take the lock.
+    while (PendingStarts() > 0) {
         StartNext();
         if (FThreaded && --threadCount == 0) break;
     }
 }
 
-void TCustomDUvuviZOD::StartNext() {
+int TCustomDUvuviZOD::PendingStarts() const {
     std::lock_guard<std::recursive_mutex> lock(FLock);
-    if (FPendingStarts <= 0) return;
-    --FPendingStarts;
-    StartTask(FNextTask++);
+    return FPendingStarts;
+}
+
+void TCustomDUvuviZOD::StartNext() {
+    int next;
+    {
+        std::lock_guard<std::recursive_mutex> lock(FLock);
+        if (FPendingStarts <= 0) return;
+        --FPendingStarts;
+        next = FNextTask++;
+    }
+    StartTask(next);
 }
 
 void TCustomDUvuviZOD::StartTask(int i) {
     TFFmpeg& task = FTasks.Items(i);
+    task.Started = true;
     task.ProgressIntervalUs = static_cast<int64_t>(FProgressInterval) * 1000;
     task.SetVerbose(VerboseLevel());
     if (FThreaded) {
@@ -236,6 +270,10 @@ void TCustomDUvuviZOD::ResumeConvert() {
 
 int TCustomDUvuviZOD::TaskCount() const {
     return FTasks.Count();
+}
+
+bool TCustomDUvuviZOD::TaskStarted(int index) const {
+    return FTasks.Items(index).Started;
 }
 
 TAVProbe& TCustomDUvuviZOD::TaskProbe(int index) {
@@ -279,21 +317,23 @@ void TCustomDUvuviZOD::DoProgress(TFFmpeg* task, int frameNumber, int fps, int c
 }
 
 void TCustomDUvuviZOD::DoTerminate(TFFmpeg* task) {
-    std::lock_guard<std::recursive_mutex> lock(FLock);
-    const auto finalEvent = [this] {
-        if (OnTerminate) OnTerminate(-1, true, false, "");
+    bool startNext = false;
+    bool runComplete = !task;
+    {
+        std::lock_guard<std::recursive_mutex> lock(FLock);
+        if (task) {
+            if (OnTerminate) OnTerminate(task->Index, task->Finished(), task->ErrorOccurred(), task->ErrorMessage());
+            ++FTerminatedCount;
+            if (FPendingStarts > 0)
+                startNext = FThreaded;
+            else
+                runComplete = FTerminatedCount >= FTasks.Count();
+        }
+        if (runComplete && OnTerminate) OnTerminate(-1, true, false, "");
+    }
+    if (startNext) StartNext();
+    if (runComplete) {
         std::lock_guard<std::mutex> registry(ComponentRegistryLock());
         LibraryLogList().Clear();
-    };
-    if (!task) {
-        finalEvent();
-        return;
-    }
-    if (OnTerminate) OnTerminate(task->Index, task->Finished(), task->ErrorOccurred(), task->ErrorMessage());
-    ++FTerminatedCount;
-    if (FPendingStarts > 0) {
-        if (FThreaded) StartNext();
-    } else if (FTerminatedCount >= FTasks.Count()) {
-        finalEvent();
     }
 }

@@ -8,6 +8,7 @@
 #include "AVProbe.h"
 #include "FFmpeg/Engine.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <functional>
 #include <memory>
@@ -127,6 +128,7 @@ class TFFmpeg : public TCustomFFmpeg {
     void Shutdown();
 
     int Index = -1;
+    std::atomic<bool> Started = false; // started in the current run
     std::thread::id ThreadID; // the thread that runs the task; none when no worker could be made
     TInputOptions InputOptions;
     TOutputOptions OutputOptions;
@@ -198,6 +200,8 @@ class TCustomDUvuviZOD {
     void PauseConvert();
     void ResumeConvert();
     int TaskCount() const;
+    // Whether the current run has started the task (a stopped run leaves later tasks unstarted).
+    bool TaskStarted(int index) const;
     TAVProbe& TaskProbe(int index);
     void GetOutputOptions(int index, TOutputOptions& r) const;
     TAVProbe& AVProbe() { return FAVProbe; }
@@ -238,8 +242,10 @@ class TCustomDUvuviZOD {
     TTerminateEvent OnTerminate;
 
   private:
+    friend void DeliverLibraryLines(std::thread::id, int, const std::vector<std::string>&);
     void StartNext();
     void StartTask(int i);
+    int PendingStarts() const;
     void ConnectSinks(TFFmpeg& task);
     int VerboseLevel() const { return static_cast<int>(FLogLevel) - 1; }
 
@@ -256,6 +262,9 @@ class TCustomDUvuviZOD {
     mutable std::recursive_mutex FLock; // serialises the log, progress and terminate events
     int FTerminatedCount = 0;
     int FPendingStarts = 0;
+    // Library log deliveries in progress (guarded by the registry lock); the destructor waits
+    // for none to be left.
+    int FDeliveries = 0;
 };
 
 // Only publishes; all behaviour is in TCustomDUvuviZOD.
@@ -263,8 +272,10 @@ class TDUvuviZOD : public TCustomDUvuviZOD {};
 
 // The library log callback the component installs; public for the tests, which feed it lines.
 void LibraryLogCallback(void* context, int level, const char* format, va_list args);
-// The process-wide pending text per thread and the live components, both guarded by the
-// registry lock; the registry lock is always taken before a component's lock.
+// The process-wide pending text per thread and the list of live components, both guarded by the
+// registry lock. No other lock is taken while it is held.
 TLogList& LibraryLogList();
 std::mutex& ComponentRegistryLock();
-void ForEachComponent(const std::function<void(TCustomDUvuviZOD&)>& visit); // registry lock held
+// Hands lines of the library log to every live component, without holding the registry lock
+// while they are delivered; a component being destroyed waits until its deliveries are done.
+void DeliverLibraryLines(std::thread::id thread, int level, const std::vector<std::string>& lines);

@@ -27,25 +27,26 @@ std::string ClassPrefix(void* context) {
 void LibraryLogCallback(void* context, int level, const char* format, va_list args) {
     const int scale = LogScaleOf(level);
     if (scale > LogThreshold) return;
-    std::lock_guard<std::mutex> registry(ComponentRegistryLock());
     const std::thread::id thread = std::this_thread::get_id();
-    TLogItem& item = LibraryLogList().Find(thread);
-    std::string text = item.Text.empty() ? ClassPrefix(context) : item.Text;
-    char message[LineBufferSize];
-    va_list copy;
-    va_copy(copy, args);
-    std::vsnprintf(message, sizeof message, format, copy);
-    va_end(copy);
-    text += message;
-    size_t lf;
-    while ((lf = text.find('\n')) != std::string::npos) {
-        const std::string line = text.substr(0, std::min(lf, LineBufferSize - 1));
-        text.erase(0, lf + 1);
-        ForEachComponent([&](TCustomDUvuviZOD& component) {
-            component.DoLog(component.FindTaskByThread(thread), scale, line);
-        });
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> registry(ComponentRegistryLock());
+        TLogItem& item = LibraryLogList().Find(thread);
+        std::string text = item.Text.empty() ? ClassPrefix(context) : item.Text;
+        char message[LineBufferSize];
+        va_list copy;
+        va_copy(copy, args);
+        std::vsnprintf(message, sizeof message, format, copy);
+        va_end(copy);
+        text += message;
+        size_t lf;
+        while ((lf = text.find('\n')) != std::string::npos) {
+            lines.push_back(text.substr(0, std::min(lf, LineBufferSize - 1)));
+            text.erase(0, lf + 1);
+        }
+        // What waits for its line break is bounded like a line.
+        if (text.size() > LineBufferSize - 1) text.resize(LineBufferSize - 1);
+        item.Text = text;
     }
-    // What waits for its line break is bounded like a line.
-    if (text.size() > LineBufferSize - 1) text.resize(LineBufferSize - 1);
-    item.Text = text;
+    if (!lines.empty()) DeliverLibraryLines(thread, scale, lines);
 }

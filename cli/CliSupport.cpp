@@ -20,10 +20,14 @@ std::wstring ArgumentToFileName(const std::string& argument) {
     return WideText::FromNarrow(argument);
 }
 
-bool LoadConverterLibraries() {
+std::wstring LibraryFolder() {
     std::error_code error;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) FFLoader.SetLibraryPath((exe.parent_path() / "LibAV").wstring());
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::wstring() : (exe.parent_path() / "LibAV").wstring();
+}
+
+bool LoadConverterLibraries() {
+    if (const std::wstring folder = LibraryFolder(); !folder.empty()) FFLoader.SetLibraryPath(folder);
     if (FFLoader.LoadLibs(ConverterLibraries)) return true;
     std::cerr << FFLoader.LastErrMsg() << "\n";
     return false;

@@ -11,6 +11,9 @@ void UseUtf8Locale();
 // A command-line argument as the wide file name the media side takes.
 std::wstring ArgumentToFileName(const std::string& argument);
 
+// The "LibAV" folder beside the program, where the media libraries are looked for first.
+std::wstring LibraryFolder();
+
 // Loads the converter's libraries (the "LibAV" folder beside the program first, then the system);
 // false with the loader's message on stderr.
 bool LoadConverterLibraries();

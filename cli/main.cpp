@@ -1,5 +1,6 @@
 // velmora-cli: the converter's media side from a terminal.
 #include "CliSupport.h"
+#include "ConvertCommand.h"
 #include "EngineCommand.h"
 #include "FrameCommand.h"
 #include "PlayCommand.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     AddProbeCommand(app, &exitCode);
     AddFrameCommand(app, &exitCode);
     AddEngineCommand(app, &exitCode);
+    AddConvertCommand(app, &exitCode);
     AddPlayCommand(app, &exitCode);
     try {
         app.parse(argc, argv);

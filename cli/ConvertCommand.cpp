@@ -1,0 +1,293 @@
+#include "ConvertCommand.h"
+
+#include "CliSupport.h"
+#include "ConvertReport.h"
+#include "DUvuviZOD.h"
+#include "FFmpegFunctions.h"
+#include "StopSignal.h"
+#include "SuspendSignal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TConvertArgs {
+    std::vector<std::string> Files;
+    std::string OutDir;
+    std::string Ext;
+    TOutputOptions Output;
+    std::vector<std::string> ExtOptions;
+    std::vector<std::string> InputOptions;
+    int Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int Threads = -1;
+    bool Verbose = false;
+};
+
+// The component's texts may end their lines with CR LF; a terminal wants LF.
+std::string Clean(std::string text) {
+    std::erase(text, '\r');
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+// "name=value" lines for an option record; --threads sets the codecs' thread count on both sides
+// and, coming last, wins over a "threads" line among the extra options.
+std::string OptionLines(const std::vector<std::string>& options, int threads) {
+    std::string text;
+    for (const std::string& option : options)
+        text += (text.empty() ? "" : "\n") + option;
+    if (threads >= 0) text += (text.empty() ? "" : "\n") + std::string("threads=") + std::to_string(threads);
+    return text;
+}
+
+// Without --ext: "mkv", or the first file extension of the muxer that --file-format names.
+std::string DefaultExtension(const std::string& fileFormat) {
+    if (!fileFormat.empty()) {
+        const AVOutputFormat* muxer = ff::av_guess_format(fileFormat.c_str(), nullptr, nullptr);
+        if (muxer && muxer->extensions && *muxer->extensions) {
+            const std::string extensions = muxer->extensions;
+            return extensions.substr(0, extensions.find(','));
+        }
+    }
+    return "mkv";
+}
+
+// The media the task will convert in milliseconds, for the batch's time left; -1 when unknown.
+int64_t EstimatedMs(TAVProbe& probe, const TOutputOptions& output) {
+    TFileStreamInfo info;
+    int64_t ms = probe.GetFileStreamInfo(info) && info.Duration > 0 ? info.Duration / 1000 : -1;
+    if (ms > 0 && output.StartTime > 0) ms = std::max<int64_t>(ms - output.StartTime, 0);
+    if (output.Duration > 0) ms = ms >= 0 ? std::min<int64_t>(ms, output.Duration) : output.Duration;
+    return ms;
+}
+
+fs::path Normal(const fs::path& path) {
+    std::error_code error;
+    const fs::path normal = fs::weakly_canonical(path, error);
+    return error ? fs::absolute(path).lexically_normal() : normal;
+}
+
+// Adds a task per file with its output; a file that cannot be converted is reported and left out,
+// and one whose output the component refused stays a task that fails when its turn comes.
+void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs& a, const std::string& ext) {
+    const std::string inputLines = OptionLines(a.InputOptions, a.Threads);
+    const std::string outputLines = OptionLines(a.ExtOptions, a.Threads);
+    std::set<fs::path> inputs;
+    for (const std::string& file : a.Files)
+        inputs.insert(Normal(file));
+    std::map<fs::path, std::string> outputs; // each output name with the file that takes it
+    for (size_t i = 0; i < a.Files.size(); ++i) {
+        const std::string& file = a.Files[i];
+        const int number = static_cast<int>(i) + 1;
+        const std::string tag = "[" + std::to_string(number) + "] ";
+        const fs::path target = fs::path(a.OutDir) / (fs::path(file).stem().string() + "." + ext);
+        const fs::path key = Normal(target);
+        std::string refusal;
+        if (inputs.contains(key))
+            refusal = file + ": the output " + target.string() + " would overwrite an input";
+        else if (const auto taken = outputs.find(key); taken != outputs.end())
+            refusal = file + ": the output " + target.string() + " is already the output of " + taken->second;
+        if (!refusal.empty()) {
+            std::cerr << tag << refusal << "\n";
+            report.AddRejected();
+            continue;
+        }
+        TInputOptions input;
+        input.ExtOptions = inputLines;
+        const int index = converter.AddTask(ArgumentToFileName(file), &input);
+        if (index < 0) {
+            std::cerr << tag << Clean(converter.LastErrMsg()) << "\n";
+            report.AddRejected();
+            continue;
+        }
+        outputs.emplace(key, file);
+        TOutputOptions output = a.Output;
+        output.ExtOptions = outputLines;
+        const std::string name = fs::path(file).filename().string();
+        std::string outputError;
+        if (!converter.SetOutputFile(index, ArgumentToFileName(target.string()), &output)) {
+            outputError = Clean(converter.LastErrMsg());
+            std::cerr << tag << name << ": " << outputError << "\n";
+        }
+        report.AddTask(number, name, EstimatedMs(converter.TaskProbe(index), a.Output), outputError);
+    }
+}
+
+// Waits for the run's end while this thread handles Ctrl+C (stop once) and Ctrl+Z (pause, stop
+// the process, resume after "fg").
+void WaitForTheRun(TDUvuviZOD& converter, TConvertReport& report) {
+    bool stopAsked = false;
+    while (!report.RunEnded()) {
+        if (!stopAsked && StopSignalled()) {
+            stopAsked = true;
+            report.StopRequested();
+            converter.StopConvert();
+        }
+        if (TakeSuspendRequest() && !stopAsked) {
+            converter.PauseConvert();
+            report.Paused();
+            SuspendProcess();
+            report.Resumed();
+            converter.ResumeConvert();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+int RunConvert(const TConvertArgs& a) {
+    std::error_code error;
+    fs::create_directories(a.OutDir, error);
+    if (!fs::is_directory(a.OutDir)) {
+        std::cerr << a.OutDir << ": cannot create the output folder"
+                  << (error ? " (" + error.message() + ")" : std::string()) << "\n";
+        return 1;
+    }
+    // Declared first so that it outlives the component, whose tasks report to it until freed.
+    TConvertReport report(isatty(STDOUT_FILENO), a.Verbose);
+    TDUvuviZOD converter;
+    converter.SetLogLevel(a.Verbose ? llInfo : llError);
+    if (!converter.LoadAVLib(LibraryFolder())) {
+        std::cerr << Clean(converter.LastErrMsg()) << "\n";
+        return 1;
+    }
+    AddTasks(converter, report, a, a.Ext.empty() ? DefaultExtension(a.Output.FileFormat) : a.Ext);
+    // Without tasks no termination would ever come.
+    if (converter.TaskCount() == 0) return report.Finish();
+    converter.OnLog = [&report](int index, TLogLevel level, const std::string& msg) {
+        report.Log(index, level, msg);
+    };
+    converter.OnProgress = [&report](int index, int, int fps, int currentDuration, float, float, int64_t size,
+                                     int totalDuration) {
+        report.Progress(index, fps, currentDuration, size, totalDuration);
+    };
+    converter.OnTerminate = [&report, &converter](int index, bool finished, bool exception,
+                                                  const std::string& message) {
+        report.Terminate(index, finished, exception, message, index >= 0 && converter.TaskStarted(index));
+    };
+    InstallStopSignal();
+    InstallSuspendSignal();
+    report.Start();
+    converter.StartConvert(a.Jobs);
+    WaitForTheRun(converter, report);
+    return report.Finish();
+}
+
+// "name=value" (a bare name stands for an empty value); one line of an option record.
+std::string CheckOptionLine(const std::string& text) {
+    if (text.empty() || text.front() == '=') return "an option needs a name: NAME=VALUE";
+    if (text.find_first_of("\r\n") != std::string::npos) return "an option must not hold a line break";
+    return {};
+}
+
+void AddOutputFields(CLI::App* c, TOutputOptions& o) {
+    const auto bitRate = CLI::AsNumberWithUnit(std::map<std::string, int>{{"k", 1000}, {"M", 1000000}});
+    c->add_option("--file-format", o.FileFormat, "Muxer name (default: chosen by the output's extension)")
+        ->group("Output");
+    c->add_option("--video-codec", o.VideoCodec, "Video encoder name, or copy")->group("Video");
+    c->add_option("--frame-size", o.FrameSize,
+                  "Picture size: WIDTHxHEIGHT or an abbreviation (vga, hd720 ...)")
+        ->group("Video");
+    c->add_option("--frame-rate", o.FrameRate, "Frame rate: 25, 29.97 or 30000/1001")->group("Video");
+    c->add_option("--aspect", o.Aspect, "Display aspect ratio: 16:9 or 1.7777")->group("Video");
+    c->add_option("--video-bitrate", o.VideoBitrate, "Video bit rate in bit/s (800k, 2M)")
+        ->transform(bitRate)
+        ->check(CLI::PositiveNumber)
+        ->group("Video");
+    struct TEdge {
+        const char* Name;
+        int* Field;
+        const char* Help;
+    };
+    const TEdge edges[] = {{"--crop-top", &o.CropTop, "Rows cut off at the top"},
+                           {"--crop-bottom", &o.CropBottom, "Rows cut off at the bottom"},
+                           {"--crop-left", &o.CropLeft, "Columns cut off at the left"},
+                           {"--crop-right", &o.CropRight, "Columns cut off at the right"},
+                           {"--pad-top", &o.PadTop, "Rows added at the top"},
+                           {"--pad-bottom", &o.PadBottom, "Rows added at the bottom"},
+                           {"--pad-left", &o.PadLeft, "Columns added at the left"},
+                           {"--pad-right", &o.PadRight, "Columns added at the right"}};
+    for (const TEdge& edge : edges)
+        c->add_option(edge.Name, *edge.Field, edge.Help)->check(CLI::NonNegativeNumber)->group("Video");
+    c->add_flag("--no-video", o.NoVideo, "Leave video out")->group("Video");
+    c->add_option("--audio-codec", o.AudioCodec, "Audio encoder name, or copy")->group("Audio");
+    c->add_option("--audio-bitrate", o.AudioBitrate, "Audio bit rate in bit/s (128k)")
+        ->transform(bitRate)
+        ->check(CLI::PositiveNumber)
+        ->group("Audio");
+    c->add_option("--audio-sample-rate", o.AudioSampleRate, "Sample rate in Hz")
+        ->check(CLI::PositiveNumber)
+        ->group("Audio");
+    c->add_option("--audio-channels", o.AudioChannels, "Channel count")
+        ->check(CLI::PositiveNumber)
+        ->group("Audio");
+    c->add_option("--volume", o.Volume, "Volume, 256 leaves it unchanged")
+        ->check(CLI::NonNegativeNumber)
+        ->group("Audio");
+    c->add_flag("--no-audio", o.NoAudio, "Leave audio out")->group("Audio");
+    c->add_option("--start-time", o.StartTime, "Start this many milliseconds into each file")
+        ->check(CLI::NonNegativeNumber)
+        ->group("Output");
+    c->add_option("--duration", o.Duration, "Convert at most this many milliseconds of each file")
+        ->check(CLI::PositiveNumber)
+        ->group("Output");
+    c->add_option("--target-type", o.TargetType,
+                  "Disc preset: vcd, svcd or dvd (codecs, sizes, rates, muxer)")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, int>{{"vcd", 1}, {"svcd", 2}, {"dvd", 3}}))
+        ->group("Output");
+    c->add_option("--target-norm", o.TargetNorm,
+                  "Norm of the disc preset: auto (from the source), pal or ntsc")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, int>{{"auto", 0}, {"pal", 1}, {"ntsc", 2}}))
+        ->group("Output");
+}
+
+} // namespace
+
+void AddConvertCommand(CLI::App& app, int* exitCode) {
+    auto a = std::make_shared<TConvertArgs>();
+    CLI::App* c = app.add_subcommand("convert", "Convert media files with one set of output options");
+    c->add_option("FILE", a->Files, "Media files to convert")->required();
+    c->add_option("--out-dir", a->OutDir, "Folder of the outputs (created when missing)")->required();
+    c->add_option("--ext", a->Ext,
+                  "Output file extension, which also chooses the muxer unless --file-format does "
+                  "(default: mkv, or the first extension of the --file-format muxer)")
+        ->transform(CLI::Validator(
+            [](std::string& ext) {
+                if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+                if (ext.empty() || ext.find('/') != std::string::npos)
+                    return std::string("not a file extension");
+                return std::string();
+            },
+            "EXT"));
+    c->add_option("-j,--jobs", a->Jobs, "Files converted at the same time (default: the processor threads)")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    c->add_option("--threads", a->Threads, "Threads of each decoder and encoder (0: the codec chooses)")
+        ->check(CLI::NonNegativeNumber);
+    AddOutputFields(c, a->Output);
+    c->add_option("--ext-option", a->ExtOptions,
+                  "Engine option for each output, NAME=VALUE without the dash (repeatable)")
+        ->check(CheckOptionLine)
+        ->group("Engine options");
+    c->add_option("--input-option", a->InputOptions,
+                  "Engine option for each input, applied before it opens: re= reads at the native rate "
+                  "(repeatable)")
+        ->check(CheckOptionLine)
+        ->group("Engine options");
+    c->add_flag("-v,--verbose", a->Verbose, "Show the engine's and the libraries' information lines");
+    c->footer("Each FILE becomes OUT-DIR/<its name without extension>.EXT; an output that would overwrite an "
+              "input or another file's output is refused.\nCtrl+C stops: running files are finished off and "
+              "stay playable, waiting files are not started. Ctrl+Z pauses the batch until \"fg\".\nExit "
+              "status: 0 every file converted, 1 any file failed, 130 stopped.");
+    c->callback([a, exitCode] { *exitCode = RunConvert(*a); });
+}
