@@ -4,6 +4,8 @@
 #include "ConvertReport.h"
 #include "DUvuviZOD.h"
 #include "FFmpegFunctions.h"
+#include "ProfileJobs.h"
+#include "WideText.h"
 #include "StopSignal.h"
 #include "SuspendSignal.h"
 
@@ -31,6 +33,7 @@ struct TConvertArgs {
     int Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     int Threads = -1;
     bool Verbose = false;
+    TProfileArgs Profile;
 };
 
 // The component's texts may end their lines with CR LF; a terminal wants LF.
@@ -91,7 +94,18 @@ void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs&
         const std::string& file = a.Files[i];
         const int number = static_cast<int>(i) + 1;
         const std::string tag = "[" + std::to_string(number) + "] ";
-        const fs::path target = fs::path(a.OutDir) / (fs::path(file).stem().string() + "." + ext);
+        TJobOptions profileJob;
+        if (a.Profile.Code) {
+            std::string reason;
+            if (!BuildProfileJob(a.Profile, file, a.OutDir, profileJob, reason)) {
+                std::cerr << tag << file << ": " << Clean(reason) << "\n";
+                report.AddRejected();
+                continue;
+            }
+        }
+        const fs::path target = a.Profile.Code
+                                    ? fs::path(WideText::ToUtf8(profileJob.OutputFile))
+                                    : fs::path(a.OutDir) / (fs::path(file).stem().string() + "." + ext);
         const fs::path key = Normal(target);
         std::string refusal;
         if (inputs.contains(key))
@@ -103,8 +117,8 @@ void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs&
             report.AddRejected();
             continue;
         }
-        TInputOptions input;
-        input.ExtOptions = inputLines;
+        TInputOptions input = a.Profile.Code ? profileJob.Input : TInputOptions{};
+        input.ExtOptions += (input.ExtOptions.empty() || inputLines.empty() ? "" : "\n") + inputLines;
         const int index = converter.AddTask(ArgumentToFileName(file), &input);
         if (index < 0) {
             std::cerr << tag << Clean(converter.LastErrMsg()) << "\n";
@@ -112,15 +126,15 @@ void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs&
             continue;
         }
         outputs.emplace(key, file);
-        TOutputOptions output = a.Output;
-        output.ExtOptions = outputLines;
+        TOutputOptions output = a.Profile.Code ? profileJob.Output : a.Output;
+        output.ExtOptions += (output.ExtOptions.empty() || outputLines.empty() ? "" : "\n") + outputLines;
         const std::string name = fs::path(file).filename().string();
         std::string outputError;
         if (!converter.SetOutputFile(index, ArgumentToFileName(target.string()), &output)) {
             outputError = Clean(converter.LastErrMsg());
             std::cerr << tag << name << ": " << outputError << "\n";
         }
-        report.AddTask(number, name, EstimatedMs(converter.TaskProbe(index), a.Output), outputError);
+        report.AddTask(number, name, EstimatedMs(converter.TaskProbe(index), output), outputError);
     }
 }
 
@@ -146,9 +160,13 @@ void WaitForTheRun(TDUvuviZOD& converter, TConvertReport& report) {
 }
 
 int RunConvert(const TConvertArgs& a) {
+    if (a.OutDir.empty() && !a.Profile.Code) {
+        std::cerr << "--out-dir is required without --profile\n";
+        return 1;
+    }
     std::error_code error;
-    fs::create_directories(a.OutDir, error);
-    if (!fs::is_directory(a.OutDir)) {
+    if (!a.OutDir.empty()) fs::create_directories(a.OutDir, error);
+    if (!a.OutDir.empty() && !fs::is_directory(a.OutDir)) {
         std::cerr << a.OutDir << ": cannot create the output folder"
                   << (error ? " (" + error.message() + ")" : std::string()) << "\n";
         return 1;
@@ -257,7 +275,9 @@ void AddConvertCommand(CLI::App& app, int* exitCode) {
     auto a = std::make_shared<TConvertArgs>();
     CLI::App* c = app.add_subcommand("convert", "Convert media files with one set of output options");
     c->add_option("FILE", a->Files, "Media files to convert")->required();
-    c->add_option("--out-dir", a->OutDir, "Folder of the outputs (created when missing)")->required();
+    c->add_option("--out-dir", a->OutDir,
+                  "Folder of the outputs (created when missing); with --profile the settings' output folder "
+                  "when not given");
     c->add_option("--ext", a->Ext,
                   "Output file extension, which also chooses the muxer unless --file-format does "
                   "(default: mkv, or the first extension of the --file-format muxer)")
@@ -275,6 +295,7 @@ void AddConvertCommand(CLI::App& app, int* exitCode) {
     c->add_option("--threads", a->Threads, "Threads of each decoder and encoder (0: the codec chooses)")
         ->check(CLI::NonNegativeNumber);
     AddOutputFields(c, a->Output);
+    AddProfileOptions(c, a->Profile);
     c->add_option("--ext-option", a->ExtOptions,
                   "Engine option for each output, NAME=VALUE without the dash (repeatable)")
         ->check(CheckOptionLine)

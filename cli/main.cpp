@@ -2,6 +2,7 @@
 #include "CliSupport.h"
 #include "ConvertCommand.h"
 #include "EngineCommand.h"
+#include "FormatsCommand.h"
 #include "FrameCommand.h"
 #include "PlayCommand.h"
 #include "ProbeCommand.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     AddFrameCommand(app, &exitCode);
     AddEngineCommand(app, &exitCode);
     AddConvertCommand(app, &exitCode);
+    AddFormatsCommand(app, &exitCode);
     AddPlayCommand(app, &exitCode);
     try {
         app.parse(argc, argv);

@@ -204,3 +204,10 @@ void EnsureProfile(TIniFile& settings, const TIniFile& catalogue, int code) {
     const TProfileChoices choices = LoadChoices(catalogue, code);
     SaveProfile(settings, catalogue, code, FormatCaption(code), choices, DefaultSelection(choices));
 }
+
+TDefaultCodecs DefaultCodecs(const TIniFile& catalogue, int code) {
+    const TProfileChoices choices = LoadChoices(catalogue, code);
+    const TProfileSelection selection = DefaultSelection(choices);
+    return {VideoEncoderName(SelectedItem(choices, selection, plVideoEncoder)),
+            AudioEncoderName(SelectedItem(choices, selection, plAudioEncoder))};
+}

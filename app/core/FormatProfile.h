@@ -65,3 +65,11 @@ void SaveProfile(TIniFile& settings, const TIniFile& catalogue, int code, const 
 // A format the user never saved reads as if "Default" and then "Ok" had been pressed, so a fresh
 // installation converts every format with its catalogue defaults.
 void EnsureProfile(TIniFile& settings, const TIniFile& catalogue, int code);
+
+// The engine codec names a format's catalogue defaults stand for (empty when the format has no
+// such stream).
+struct TDefaultCodecs {
+    std::string Video;
+    std::string Audio;
+};
+TDefaultCodecs DefaultCodecs(const TIniFile& catalogue, int code);

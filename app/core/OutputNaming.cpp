@@ -56,13 +56,17 @@ std::wstring UsableOutputFolder(const TGlobalObject& global, TUserPrompts& promp
 
 } // namespace
 
-std::wstring MakeOutputName(const TGlobalObject& global, TUserPrompts& prompts,
-                            const std::wstring& sourceFile, const std::wstring& suffix) {
-    std::wstring folder = UsableOutputFolder(global, prompts);
-    if (TGlobalObject::LastChars(folder, 1) != L"/") folder += L"/";
-    const std::wstring base = folder + BaseName(sourceFile);
+std::wstring NewOutputName(const std::wstring& folder, const std::wstring& sourceFile, const std::wstring& suffix) {
+    std::wstring base = folder;
+    if (TGlobalObject::LastChars(base, 1) != L"/") base += L"/";
+    base += BaseName(sourceFile);
     std::wstring candidate = base + L"_(new)" + suffix;
     for (int n = 1; FileExists(candidate); ++n)
         candidate = base + L"_(new_" + std::to_wstring(n) + L")" + suffix;
     return candidate;
+}
+
+std::wstring MakeOutputName(const TGlobalObject& global, TUserPrompts& prompts,
+                            const std::wstring& sourceFile, const std::wstring& suffix) {
+    return NewOutputName(UsableOutputFolder(global, prompts), sourceFile, suffix);
 }

@@ -17,3 +17,6 @@
 // OutPutDir.
 std::wstring MakeOutputName(const TGlobalObject& global, TUserPrompts& prompts,
                             const std::wstring& sourceFile, const std::wstring& suffix);
+
+// The same name in a folder the caller chose (which must exist).
+std::wstring NewOutputName(const std::wstring& folder, const std::wstring& sourceFile, const std::wstring& suffix);

@@ -268,7 +268,7 @@ void BuildOutputOptions(const TIniFile& settings, const TIniFile& catalogue, int
 }
 
 TJobOptions BuildJob(const TGlobalObject& global, int code, TlvFilesRecord& job, const TSourceVideo& source,
-                     TUserPrompts& prompts) {
+                     TUserPrompts& prompts, const std::wstring& outputFolder, const std::string& zoomMode) {
     TIniFile settings = global.Settings();
     const TIniFile catalogue = global.Formats();
     EnsureProfile(settings, catalogue, code);
@@ -280,9 +280,10 @@ TJobOptions BuildJob(const TGlobalObject& global, int code, TlvFilesRecord& job,
     in.FileName = job.SourceFile;
     if (job.TrimStart >= 0) in.StartTime = job.TrimStart;
     const std::string extension = catalogue.ReadString(section, "FileExt", "mp4");
-    result.OutputFile =
-        MakeOutputName(global, prompts, job.SourceFile, L"." + std::wstring(extension.begin(), extension.end()));
-    job.ZoomMode = settings.ReadString(section, "parazoom", "lbox");
+    const std::wstring suffix = L"." + std::wstring(extension.begin(), extension.end());
+    result.OutputFile = outputFolder.empty() ? MakeOutputName(global, prompts, job.SourceFile, suffix)
+                                             : NewOutputName(outputFolder, job.SourceFile, suffix);
+    job.ZoomMode = zoomMode.empty() ? settings.ReadString(section, "parazoom", "lbox") : zoomMode;
     InitOutputOptions(out);
     out.FileName = result.OutputFile;
     if (job.CropTop > 0 || job.CropBottom > 0 || job.CropLeft > 0 || job.CropRight > 0) {

@@ -53,7 +53,8 @@ struct TJobOptions {
 };
 
 // The per-job steps of Start: the input record with the trim start, the output name in the
-// output folder, the zoom of the profile, the crop of the job, the built options; a trimmed
-// length limits the output.
+// output folder (the settings' one, or outputFolder when given), the zoom of the profile unless
+// the job names one, the crop of the job, the built options; a trimmed length limits the output.
 TJobOptions BuildJob(const TGlobalObject& global, int code, TlvFilesRecord& job, const TSourceVideo& source,
-                     TUserPrompts& prompts);
+                     TUserPrompts& prompts, const std::wstring& outputFolder = L"",
+                     const std::string& zoomMode = "");

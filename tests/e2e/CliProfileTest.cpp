@@ -1,0 +1,64 @@
+// velmora-cli formats and convert --profile: the catalogue as a user sees it, and tasks built from
+// a format's profile as the main window builds them.
+#include "CliRun.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CliProfile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Folder = fs::path(::testing::TempDir()) / ("velmora-cli-profile-" + std::to_string(getpid()));
+        fs::remove_all(Folder);
+        fs::create_directories(Folder);
+    }
+    void TearDown() override { fs::remove_all(Folder); }
+    std::string Path(const std::string& name) const { return (Folder / name).string(); }
+    fs::path Folder;
+};
+
+TEST_F(CliProfile, FormatsListsEveryCodeWithItsDefaults) {
+    const TRunResult run = RunCli("formats");
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_THAT(run.Out, ContainsRegex("\n1 +Apple iPod Video MPEG-4 Movie \\(\\*\\.mp4\\) +mp4 +ipod +mpeg4 +libfaac"));
+    EXPECT_THAT(run.Out, ContainsRegex("\n107 +Xvid Video \\(\\*\\.avi\\) +avi +avi +libxvid +libmp3lame"));
+    EXPECT_THAT(run.Out, ContainsRegex("\n206 +AC-3 Audio Codec \\(\\*\\.ac3\\) +ac3 +null +- +ac3"));
+    EXPECT_THAT(run.Out, ::testing::Not(HasSubstr("missing")));
+}
+
+TEST_F(CliProfile, AProfileBuildsTheTaskWithTheNewNameTrimAndDefaults) {
+    fs::create_directories(Folder / "out");
+    std::ofstream(Path("out/mpeg4_mp3_(new).avi")) << "taken";
+    const TRunResult run = RunCli("convert " + Quote(Fixture("mpeg4_mp3.avi")) + " --profile 104 --settings " +
+                                  Quote(Path("settings.ini")) + " --out-dir " + Quote(Path("out")) +
+                                  " --trim 0.5-1.5");
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    const TRunResult probe = RunCli("probe " + Quote(Path("out/mpeg4_mp3_(new_1).avi")));
+    ASSERT_EQ(probe.ExitCode, 0) << probe.Err;
+    EXPECT_THAT(probe.Out, HasSubstr("Video: mpeg4"));
+    EXPECT_THAT(probe.Out, HasSubstr("DIVX"));
+    EXPECT_THAT(probe.Out, HasSubstr("Audio: mp3"));
+    EXPECT_THAT(probe.Out, ContainsRegex("Duration: 00:00:01[.][0-2]")) << "the trimmed length limits the output";
+    EXPECT_THAT(ReadAll(Path("settings.ini")), HasSubstr("paraVideoEncoder=mpeg4"))
+        << "an unsaved format gets its catalogue defaults written";
+}
+
+TEST_F(CliProfile, AnAudioFormatDropsTheVideo) {
+    const TRunResult run = RunCli("convert " + Quote(Fixture("h264_aac.mp4")) + " --profile 200 --settings " +
+                                  Quote(Path("settings.ini")) + " --out-dir " + Quote(Folder.string()));
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    const TRunResult probe = RunCli("probe " + Quote(Path("h264_aac_(new).mp3")));
+    EXPECT_THAT(probe.Out, HasSubstr("Audio: mp3"));
+    EXPECT_THAT(probe.Out, ::testing::Not(HasSubstr("Video:")));
+}
+
+} // namespace
