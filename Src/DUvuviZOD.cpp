@@ -87,21 +87,21 @@ void TCustomDUvuviZOD::SetProgressInterval(int ms) {
     FProgressInterval = std::max(ms, 100);
 }
 
-void TCustomDUvuviZOD::SetPreview(bool value) {
+void TCustomDUvuviZOD::SetPreviewFlag(int flag, bool value) {
     for (int i = 0; i < FTasks.Count(); ++i) {
         TFFmpeg& task = FTasks.Items(i);
         const int flags = task.PreviewFlags();
-        task.SetPreviewFlags(value ? flags | PreviewFlagWindow : flags & ~PreviewFlagWindow);
+        task.SetPreviewFlags(value ? flags | flag : flags & ~flag);
     }
+}
+
+void TCustomDUvuviZOD::SetPreview(bool value) {
+    SetPreviewFlag(PreviewFlagWindow, value);
     FPreview = value;
 }
 
 void TCustomDUvuviZOD::SetPreviewBitmap(bool value) {
-    for (int i = 0; i < FTasks.Count(); ++i) {
-        TFFmpeg& task = FTasks.Items(i);
-        const int flags = task.PreviewFlags();
-        task.SetPreviewFlags(value ? flags | PreviewFlagBitmap : flags & ~PreviewFlagBitmap);
-    }
+    SetPreviewFlag(PreviewFlagBitmap, value);
     FPreviewBitmap = value;
 }
 

@@ -247,6 +247,8 @@ class TCustomDUvuviZOD {
     void StartTask(int i);
     int PendingStarts() const;
     void ConnectSinks(TFFmpeg& task);
+    // Sets or clears one preview flag on every task (clearing the window flag closes its window).
+    void SetPreviewFlag(int flag, bool value);
     int VerboseLevel() const { return static_cast<int>(FLogLevel) - 1; }
 
     std::string FLastErrMsg;

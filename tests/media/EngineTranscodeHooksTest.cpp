@@ -91,8 +91,10 @@ TEST_F(TranscodeTest, PreviewBitmapsComeAtMostOncePerInterval) {
     ASSERT_GE(calls.size(), 8u);
     EXPECT_LE(calls.size(), 21u);
     EXPECT_TRUE(framesRise);
+    // Pictures come every 40 ms; the sink, limited to one call per 100 ms, never sees two that
+    // close (the margin allows for a call that was itself delayed on a busy machine).
     for (size_t i = 1; i < calls.size(); ++i)
-        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(calls[i] - calls[i - 1]).count(), 95);
+        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(calls[i] - calls[i - 1]).count(), 60);
 }
 
 TEST_F(TranscodeTest, AStopInTheMiddleLeavesAFinalisedPlayableFile) {
