@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# A batch the way a user runs it: four SD clips converted with the MPEG-4 profile (code 102) by
+# `velmora-cli convert --jobs 2` against the FFmpeg command-line tool converting them one after
+# another with the same encoder settings; and one HD clip with the H.264 profile (code 103)
+# against the tool. Prints the median wall times and their ratios ours/theirs (targets: batch
+# <= 0.65, single HD file <= 1.05) and checks that both sides wrote the same frame counts.
+#
+# Threads: the batch runs each file's codecs on one thread and two files at once; the tool runs
+# one file at a time with its own thread choice (what a user gets from either). The single file
+# runs with the codecs' own thread choice on both sides (--threads 0).
+#
+# Environment: BENCH_RUNS (timed runs per side, default 3), BENCH_KEEP=1 keeps the work folder.
+set -euo pipefail
+
+runs="${BENCH_RUNS:-3}"
+[[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "BENCH_RUNS must be a positive number" >&2; exit 2; }
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+need_packages=()
+command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || need_packages+=(ffmpeg)
+[[ -x /usr/bin/time ]] || need_packages+=(time)
+if ((${#need_packages[@]})); then
+    sudo=""
+    if [[ "$(id -u)" -ne 0 ]]; then sudo="sudo"; fi
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${need_packages[@]}" >/dev/null
+fi
+
+cmake --preset release >/dev/null
+if ! build_log="$(cmake --build --preset release --target velmora-cli -j 2 2>&1)"; then
+    echo "$build_log" >&2
+    exit 1
+fi
+cli="$root/build/release/cli/velmora-cli"
+
+work="$(mktemp -d /tmp/batch-vs-ffmpeg.XXXXXX)"
+if [[ "${BENCH_KEEP:-0}" == 1 ]]; then
+    trap 'echo "work folder kept: $work"' EXIT
+else
+    trap 'rm -rf "$work"' EXIT
+fi
+
+ff=(ffmpeg -y -nostdin -loglevel error)
+tones='sin(440*2*PI*t)*0.5|sin(660*2*PI*t)*0.5'
+mkdir -p "$work/in"
+for i in 1 2 3 4; do
+    "${ff[@]}" -f lavfi -i "testsrc2=size=640x480:rate=25" -f lavfi -i "aevalsrc=${tones}:s=44100" -t 10 \
+        -vf "hue=h=$((i * 60))" -c:v mpeg4 -q:v 3 -c:a libmp3lame -b:a 192k -avoid_negative_ts disabled \
+        "$work/in/sd$i.avi"
+done
+"${ff[@]}" -f lavfi -i "testsrc2=size=1280x720:rate=30" -f lavfi -i "aevalsrc=${tones}:s=48000" -t 20 \
+    -c:v libx264 -preset veryfast -b:v 4000k -pix_fmt yuv420p -c:a aac -b:a 192k "$work/in/hd.mp4"
+
+# seconds COMMAND...: the wall time of one run; fails when the command does.
+seconds() {
+    local sample="$work/sample.txt"
+    if ! /usr/bin/time -o "$sample" -f "%e" "$@" >/dev/null 2>"$work/last.log"; then
+        echo "failed: $*" >&2
+        cat "$work/last.log" >&2
+        return 1
+    fi
+    cat "$sample"
+}
+
+median() {
+    tr ' ' '\n' <<<"$1" | grep -v '^$' | sort -g |
+        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+frames() {
+    ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$1"
+}
+
+# compare NAME TARGET OURS_CMD_FN THEIRS_CMD_FN: alternating timed runs after one warm-up each.
+compare() {
+    local name="$1" target="$2" ours_fn="$3" theirs_fn="$4" ours="" theirs="" i t
+    for ((i = 0; i <= runs; ++i)); do
+        t="$($ours_fn)" || return 1
+        ((i > 0)) && ours+="$t "
+        t="$($theirs_fn)" || return 1
+        ((i > 0)) && theirs+="$t "
+    done
+    local om tm
+    om="$(median "$ours")"
+    tm="$(median "$theirs")"
+    awk -v n="$name" -v o="$om" -v t="$tm" -v g="$target" -v os="$ours" -v ts="$theirs" 'BEGIN {
+        r = t > 0 ? o / t : 0
+        printf "%s: ours %.2f s | ffmpeg %.2f s | ratio %.3f (target <= %s) %s\n", n, o, t, r, g, r <= g ? "ok" : "OVER"
+        printf "  runs (s) ours %s| ffmpeg %s\n", os, ts
+    }'
+}
+
+batch_ours() {
+    rm -rf "$work/ours" && mkdir -p "$work/ours"
+    seconds "$cli" convert "$work"/in/sd{1,2,3,4}.avi --profile 102 --settings "$work/settings.ini" \
+        --out-dir "$work/ours" --jobs 2
+}
+batch_theirs() {
+    rm -rf "$work/theirs" && mkdir -p "$work/theirs"
+    local script="$work/theirs.sh"
+    {
+        echo "set -e"
+        for i in 1 2 3 4; do
+            echo "ffmpeg -y -nostdin -loglevel error -i '$work/in/sd$i.avi' -c:v mpeg4 -b:v 800k -c:a aac" \
+                "-b:a 128k -ac 2 '$work/theirs/sd$i.mp4'"
+        done
+    } >"$script"
+    seconds bash "$script"
+}
+hd_ours() {
+    rm -rf "$work/hd-ours" && mkdir -p "$work/hd-ours"
+    seconds "$cli" convert "$work/in/hd.mp4" --profile 103 --settings "$work/settings.ini" \
+        --out-dir "$work/hd-ours" --jobs 1 --threads 0
+}
+hd_theirs() {
+    seconds "${ff[@]}" -i "$work/in/hd.mp4" -c:v libx264 -b:v 1500k -g 250 -coder 1 -c:a aac -b:a 128k \
+        "$work/hd-theirs.mp4"
+}
+
+echo "velmora-cli convert vs $(ffmpeg -version | head -1 | cut -d' ' -f1-3); $runs timed runs each after a warm-up"
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+status=0
+compare "batch of four SD files, MPEG-4 profile" 0.65 batch_ours batch_theirs || status=1
+for i in 1 2 3 4; do
+    o="$(frames "$work/ours/sd${i}_(new).mp4")"
+    t="$(frames "$work/theirs/sd$i.mp4")"
+    [[ "$o" == "$t" ]] || { echo "  sd$i: frames differ: ours $o, ffmpeg $t"; status=1; }
+done
+compare "one HD file, H.264 profile" 1.05 hd_ours hd_theirs || status=1
+o="$(frames "$work/hd-ours/hd_(new).mp4")"
+t="$(frames "$work/hd-theirs.mp4")"
+[[ "$o" == "$t" ]] || { echo "  hd: frames differ: ours $o, ffmpeg $t"; status=1; }
+exit "$status"
