@@ -1,6 +1,7 @@
 // From a format's profile and a job to the task's option records: presets, codecs, rates, sizes
 // with their letterbox pads, crop, the 320x240 question; and the profile the editor's "Ok" writes.
 #include "FormatProfile.h"
+#include "GlobalObject.h"
 #include "OutputOptionsBuilder.h"
 
 #include "AppCoreTestSupport.h"
@@ -157,6 +158,44 @@ TEST_F(Builder, H264ExtrasBecomeEncoderOptions) {
     EXPECT_EQ(out.GopSize, 250);
     EXPECT_EQ(out.ExtOptions, "flags=+bitexact\nlevel=30\ncoder=0");
     EXPECT_THROW(Build({{"paraVideoEncoder", "libx264"}, {"paraLevel", "high"}}, {}), std::invalid_argument);
+}
+
+TEST_F(Builder, YlboxOnlyTakesTheCropFromTheSourceSize) {
+    const TOutputOptions out =
+        Build({{"paraVideoEncoder", "mpeg4"}, {"paraVideoSize", "320x240"}}, {}, {640, 480, 0}, "ylbox");
+    EXPECT_TRUE(out.FrameSize.empty());
+    EXPECT_TRUE(out.Aspect.empty());
+    EXPECT_EQ(out.PadTop, -1);
+}
+
+TEST(Jobs, StartsPerJobStepsNameTrimZoomAndCrop) {
+    TScratchFolder folder;
+    TAppLocations locations;
+    locations.ExecutableFolder = folder.Wide();
+    locations.Home = folder.Wide();
+    locations.FolderWritable = [](const std::wstring&) { return true; };
+    TGlobalObject global(locations);
+    WriteText(global.FormatFile(), "[formatInfo500]\nFileExt=mkv\n");
+    WriteText(global.SettingsFile(), "[settings]\nOutPutDir=" + folder.Path().string() +
+                                         "\n[formatInfo500]\nparaVideoEncoder=mpeg4\nparaVideoSize=320x240\n"
+                                         "paraZoom=full\n");
+    WriteText(folder.File("a_(new).mkv"), "taken");
+    TlvFilesRecord job;
+    job.SourceFile = L"/clips/a.avi";
+    job.TrimStart = 1500;
+    job.TrimLength = 3000;
+    job.CropBottom = 4;
+    TRecordingPrompts prompts;
+    const TJobOptions options = BuildJob(global, 500, job, {640, 480, 0}, prompts);
+    EXPECT_EQ(options.OutputFile, folder.File("a_(new_1).mkv"));
+    EXPECT_EQ(options.Output.FileName, options.OutputFile);
+    EXPECT_EQ(options.Input.FileName, L"/clips/a.avi");
+    EXPECT_EQ(options.Input.StartTime, 1500);
+    EXPECT_EQ(options.Output.Duration, 3000) << "the trimmed length limits the output";
+    EXPECT_EQ(job.ZoomMode, "full") << "the profile's zoom replaces the job's";
+    EXPECT_EQ(options.Output.CropBottom, 4);
+    EXPECT_EQ(options.Output.CropTop, 0);
+    EXPECT_EQ(options.Output.FrameSize, "320x244") << "full screen adds the crop to the target size";
 }
 
 TEST(Profiles, ATrailingCommaGivesALastEmptyChoice) {
