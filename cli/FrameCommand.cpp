@@ -4,8 +4,10 @@
 #include "BmpFile.h"
 #include "CliSupport.h"
 #include "FFmpegFunctions.h"
+#include "JpegFile.h"
 #include "MediaUtils.h"
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -18,8 +20,16 @@ struct TFrameArgs {
     double At = 0.0;
     int Next = 0;
     std::string Output;
+    int Quality = 30;
     bool Verbose = false;
 };
+
+bool IsJpegName(const std::string& fileName) {
+    std::string ext = std::filesystem::path(fileName).extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".jpg" || ext == ".jpeg";
+}
 
 // "OUT.bmp" becomes "OUT-<Index>.bmp" beside it.
 std::string NumberedFileName(const std::string& fileName, int index) {
@@ -30,9 +40,13 @@ std::string NumberedFileName(const std::string& fileName, int index) {
 }
 
 // Writes the probe's current frame; false with the reason on stderr.
-bool WriteFrame(const TAVProbe& probe, const TBitmap& bitmap, const std::string& fileName) {
+bool WriteFrame(const TAVProbe& probe, const TBitmap& bitmap, const std::string& fileName, int quality) {
     std::string error;
-    if (!WriteBmp24(fileName, bitmap.Width(), bitmap.Height(), bitmap.Bits(), bitmap.Stride(), &error)) {
+    const bool written =
+        IsJpegName(fileName)
+            ? WriteJpeg(fileName, bitmap.Width(), bitmap.Height(), bitmap.Bits(), bitmap.Stride(), quality, &error)
+            : WriteBmp24(fileName, bitmap.Width(), bitmap.Height(), bitmap.Bits(), bitmap.Stride(), &error);
+    if (!written) {
         std::cerr << error << "\n";
         return false;
     }
@@ -59,7 +73,7 @@ int RunFrame(const TFrameArgs& args) {
             return 1;
         }
         const std::string fileName = index == 0 ? args.Output : NumberedFileName(args.Output, index);
-        if (!WriteFrame(probe, *bitmap, fileName)) return 1;
+        if (!WriteFrame(probe, *bitmap, fileName, args.Quality)) return 1;
     }
     return 0;
 }
@@ -68,14 +82,17 @@ int RunFrame(const TFrameArgs& args) {
 
 void AddFrameCommand(CLI::App& app, int* exitCode) {
     auto args = std::make_shared<TFrameArgs>();
-    CLI::App* frame = app.add_subcommand("frame", "Write the video frame at a time as a 24-bit BMP picture");
+    CLI::App* frame = app.add_subcommand("frame", "Write the video frame at a time as a 24-bit BMP or a JPEG picture");
     frame->add_option("FILE", args->File, "Media file with a video stream")->required();
     frame->add_option("--at", args->At, "Time of the frame in seconds from the video's start")
         ->required()
         ->check(CLI::NonNegativeNumber);
-    frame->add_option("--next", args->Next, "Also write the N frames that follow, to OUT-1.bmp ... OUT-N.bmp")
+    frame->add_option("--next", args->Next, "Also write the N frames that follow, to OUT-1.bmp ... OUT-N.bmp (or .jpg)")
         ->check(CLI::NonNegativeNumber);
-    frame->add_option("-o,--output", args->Output, "BMP file to write (OUT.bmp)")->required();
+    frame->add_option("-o,--output", args->Output, "Picture file to write: OUT.bmp, or OUT.jpg for JPEG")->required();
+    frame->add_option("--quality", args->Quality, "JPEG quality, 1 (smallest) to 100 (best)")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100));
     frame->add_flag("-v,--verbose", args->Verbose, "Show the media libraries' log on stderr");
     frame->footer("A seek lands on the first key frame at or after the time; each written file is listed "
                   "with the time of its frame.");

@@ -124,6 +124,27 @@ TEST_F(CliFrame, NextWritesTheFollowingFramesToNumberedFiles) {
     EXPECT_FALSE(fs::exists(Out("shot-4.bmp")));
 }
 
+// The JPEG is read back through the probe (a still picture) to show that it holds the frame.
+TEST_F(CliFrame, AJpegNameWritesAJpegOfTheFrame) {
+    const std::string jpeg = Out("frame.JPG");
+    TRunResult r = RunCli("frame " + Quote(Fixture("video_only.mkv")) + " --at 0.48 --quality 90 -o " + Quote(jpeg));
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_THAT(r.Out, HasSubstr(jpeg + ": 320x240"));
+    EXPECT_EQ(ReadAll(jpeg).substr(0, 3), "\xFF\xD8\xFF");
+    const std::string back = Out("back.bmp");
+    r = RunCli("frame " + Quote(jpeg) + " --at 0 -o " + Quote(back));
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const TBmp bmp(back);
+    ASSERT_TRUE(bmp.Valid);
+    EXPECT_EQ(bmp.Width, 320);
+    EXPECT_EQ(bmp.Height, 240);
+    EXPECT_NEAR(bmp.SquareLeftEdge(), 48, 2);
+
+    r = RunCli("frame " + Quote(Fixture("video_only.mkv")) + " --at 0 --quality 0 -o " + Quote(jpeg));
+    EXPECT_NE(r.ExitCode, 0);
+    EXPECT_THAT(r.Err, HasSubstr("--quality"));
+}
+
 TEST_F(CliFrame, FailuresExitWithTheProbesMessage) {
     const struct {
         std::string Arguments;

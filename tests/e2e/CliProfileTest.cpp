@@ -61,4 +61,13 @@ TEST_F(CliProfile, AnAudioFormatDropsTheVideo) {
     EXPECT_THAT(probe.Out, ::testing::Not(HasSubstr("Video:")));
 }
 
+TEST_F(CliProfile, ANonNumericProfileValueNamesTheKeyAndFails) {
+    std::ofstream(Path("settings.ini")) << "[formatInfo104]\nparaVideoEncoder=mpeg4\nparaVolume=loud\n";
+    const TRunResult run = RunCli("convert " + Quote(Fixture("mpeg4_mp3.avi")) + " --profile 104 --settings " +
+                                  Quote(Path("settings.ini")) + " --out-dir " + Quote(Folder.string()));
+    EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+    EXPECT_THAT(run.Err, HasSubstr("'loud' is not a valid integer value (paraVolume of formatInfo104)"));
+    EXPECT_FALSE(fs::exists(Path("mpeg4_mp3_(new).avi")));
+}
+
 } // namespace
