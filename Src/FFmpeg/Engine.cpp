@@ -141,6 +141,7 @@ void TCustomFFmpeg::FreeAll() {
         CloseMediaInput(&ic);
     InputFiles.clear();
     InputTsOffsets.clear();
+    InputStartPoints.clear();
     IntraMatrix.reset();
     InterMatrix.reset();
     if (VStatsFile) std::fclose(VStatsFile);

@@ -209,6 +209,10 @@ class TCustomFFmpeg : public TEngineOptionState {
     // ---- tables ----
     std::vector<AVFormatContext*> InputFiles;
     std::vector<int64_t> InputTsOffsets; // microseconds, per input file
+    // Per input file: where its start-time seek aims on the shifted time line (microseconds), or
+    // AV_NOPTS_VALUE without one. The seek lands on an earlier key frame; what lies before is
+    // decoded only to reach this point.
+    std::vector<int64_t> InputStartPoints;
     std::vector<std::array<double, MaxStreams>> InputTsScales;
     std::vector<const AVCodec*> InputCodecs; // null: the stream's codec id decides
     std::vector<AVFormatContext*> OutputFiles;

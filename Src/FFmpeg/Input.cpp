@@ -109,7 +109,8 @@ bool TCustomFFmpeg::OpenInputFile(const std::wstring& fileName, const std::strin
 
     int64_t timestamp = StartTime;
     if (ic->start_time != AV_NOPTS_VALUE) timestamp += ic->start_time;
-    if (StartTime != 0) {
+    const bool seekStart = StartTime != 0;
+    if (seekStart) {
         // A failed seek leaves reading wherever the demuxer is; the conversion still runs.
         ff::av_seek_frame(ic, -1, timestamp, AVSEEK_FLAG_BACKWARD);
         StartTime = 0;
@@ -120,6 +121,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::wstring& fileName, const std::strin
     InputFiles.push_back(ic);
     InputStreamContexts.emplace_back();
     InputTsOffsets.push_back(CopyTs ? InputTsOffset : InputTsOffset - timestamp);
+    InputStartPoints.push_back(seekStart ? timestamp + InputTsOffsets.back() : AV_NOPTS_VALUE);
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         const AVCodecParameters* par = ic->streams[i]->codecpar;
         AVCodecContext* ctx = ff::avcodec_alloc_context3(nullptr);

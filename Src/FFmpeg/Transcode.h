@@ -36,6 +36,7 @@ struct TInputStream {
     int64_t NextPts = NoPts; // microseconds
     int64_t Pts = 0;         // microseconds
     bool IsStart = true;
+    int64_t StartPoint = NoPts; // microseconds: the input's start-time seek target (see DropBeforeStart)
     float Quality = 0; // of the last decoded picture
     std::unique_ptr<TFrameFilter> Filters;      // the user's chain (with UsingFilters)
     std::unique_ptr<TFrameFilter> Deinterlacer; // with Deinterlace

@@ -39,6 +39,31 @@ int64_t PictureDuration(const TInputStream& ist, int64_t duration) {
     return ff::av_rescale(AV_TIME_BASE, rate.den, rate.num);
 }
 
+// A start-time seek lands on the key frame before the wanted time, so the decoded audio starts
+// early; its samples before the start point are cut so that sound and pictures begin together.
+// False when the whole frame lies before the start point; otherwise the frame begins at it.
+bool CutBeforeStart(TInputStream& ist, AVFrame* frame) {
+    if (ist.StartPoint == NoPts || ist.Pts >= ist.StartPoint || frame->sample_rate <= 0) return true;
+    if (ist.NextPts <= ist.StartPoint) return false;
+    const int cut = static_cast<int>(std::min<int64_t>(
+        ff::av_rescale(ist.StartPoint - ist.Pts, frame->sample_rate, AV_TIME_BASE), frame->nb_samples));
+    if (cut >= frame->nb_samples) return false;
+    const AVSampleFormat format = static_cast<AVSampleFormat>(frame->format);
+    const int sampleBytes = ff::av_get_bytes_per_sample(format);
+    const bool planar = ff::av_sample_fmt_is_planar(format) != 0;
+    const int planes = planar ? frame->ch_layout.nb_channels : 1;
+    const int skip = cut * sampleBytes * (planar ? 1 : frame->ch_layout.nb_channels);
+    // the samples stay in the frame's buffers; only the views move past the cut
+    for (int p = 0; p < planes; ++p)
+        frame->extended_data[p] += skip;
+    for (int p = 0; p < planes && p < AV_NUM_DATA_POINTERS; ++p)
+        frame->data[p] = frame->extended_data[p];
+    frame->nb_samples -= cut;
+    frame->linesize[0] -= skip;
+    ist.Pts = ist.StartPoint;
+    return true;
+}
+
 bool Decodable(int result) {
     return result >= 0 || result == AVERROR(EAGAIN) || result == AVERROR_EOF;
 }
@@ -199,8 +224,12 @@ int TTranscoder::DecodeAudio(TInputStream& ist, AVPacket* pkt) {
         ist.Pts = ist.NextPts;
         if (DecodedFrame->sample_rate > 0)
             ist.NextPts += static_cast<int64_t>(AV_TIME_BASE) * DecodedFrame->nb_samples / DecodedFrame->sample_rate;
-        if (E.AudioVolume != 256) ScaleVolume(DecodedFrame, E.AudioVolume);
         EmulateRate(ist);
+        if (!CutBeforeStart(ist, DecodedFrame)) {
+            ff::av_frame_unref(DecodedFrame);
+            continue;
+        }
+        if (E.AudioVolume != 256) ScaleVolume(DecodedFrame, E.AudioVolume);
         if (E.StartTime == 0 || ist.Pts >= E.StartTime)
             for (TOutputStream& ost : Ost)
                 if (&Ist[static_cast<size_t>(ost.SourceIndex)] == &ist && ost.EncodingNeeded)
@@ -286,6 +315,8 @@ void TTranscoder::DeinterlaceAndOutput(TInputStream& ist, AVFrame* frame) {
 }
 
 void TTranscoder::OutputPicture(TInputStream& ist, AVFrame* frame) {
+    // pictures before the input's start point were decoded only to reach it
+    if (ist.StartPoint != NoPts && ist.Pts < ist.StartPoint) return;
     AVFrame* picture = PreProcessVideo(ist, frame);
     EmulateRate(ist);
     if (E.StartTime != 0 && ist.Pts < E.StartTime) return;

@@ -88,6 +88,7 @@ void TTranscoder::BuildInputStreams() {
         for (unsigned s = 0; s < ic->nb_streams; ++s) {
             TInputStream ist;
             ist.FileIndex = static_cast<int>(f);
+            ist.StartPoint = E.InputStartPoints[f];
             ist.StreamIndex = static_cast<int>(s);
             ist.St = ic->streams[s];
             ist.Dec = E.InputStreamContexts[f][s];

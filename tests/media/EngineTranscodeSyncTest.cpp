@@ -1,6 +1,8 @@
 // The clocks of a conversion: frame-rate duplication and dropping, audio silence insertion for a
-// late audio track, volume scaling, and the progress values an audio-only run reports.
+// late audio track, volume scaling, a start time that falls between key frames, and the progress
+// values an audio-only run reports.
 #include "TranscodeTestSupport.h"
+#include "WideText.h"
 
 #include <gmock/gmock.h>
 
@@ -54,6 +56,55 @@ TEST_F(TranscodeTest, AsyncPutsSilenceInFrontOfALateAudioTrack) {
     const auto firstSound =
         std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; }) - samples.begin();
     EXPECT_NEAR(static_cast<double>(firstSound) / 2, 22050, 50);
+}
+
+// Mean absolute difference of two pictures' luma planes.
+double LumaDistance(const TPlanes& a, const TPlanes& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.Y.size() && i < b.Y.size(); ++i)
+        sum += std::abs(a.Y[i] - b.Y[i]);
+    return sum / static_cast<double>(std::max<size_t>(a.Y.size(), 1));
+}
+
+// The seek of a start time lands on the only key frame, at 0: what lies before the start time is
+// decoded but not written, so the output's first picture and first sample are the ones at 1 s.
+TEST_F(TranscodeTest, AStartTimeBetweenKeyFramesStartsPicturesAndSoundTogether) {
+    ASSERT_TRUE(Convert({"-i", "IN:mpeg4_mp3.avi", "-vcodec", "mpeg4", "-g", "100", "-qscale", "2", "-acodec",
+                         "pcm_s16le", "OUT:source.mkv"}))
+        << Failure;
+    TCustomFFmpeg cutter;
+    cutter.Reinitialize();
+    cutter.ParseOption("ss", "1");
+    ASSERT_TRUE(cutter.OpenInput(WideText::FromUtf8(Out("source.mkv")))) << cutter.LastError();
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"vcodec", "mpeg4"}, {"qscale", "2"}, {"acodec", "pcm_s16le"}})
+        cutter.ParseOption(name, value);
+    ASSERT_GT(cutter.OpenOutput(WideText::FromUtf8(Out("cut.mkv"))), 0);
+    cutter.Start(false);
+    ASSERT_TRUE(cutter.Finished()) << cutter.ErrorMessage();
+
+    const std::vector<TPlanes> source = DecodePictures(Out("source.mkv"));
+    const std::vector<TPlanes> cut = DecodePictures(Out("cut.mkv"));
+    ASSERT_EQ(source.size(), 50u);
+    ASSERT_EQ(cut.size(), 25u);
+    EXPECT_LT(LumaDistance(cut.front(), source[25]), 2.0);
+    EXPECT_GT(LumaDistance(cut.front(), source[24]), 2 * LumaDistance(cut.front(), source[25]));
+
+    int channels = 0;
+    const std::vector<int16_t> sourceSamples = DecodeSamples(Out("source.mkv"), &channels);
+    const std::vector<int16_t> cutSamples = DecodeSamples(Out("cut.mkv"));
+    ASSERT_EQ(channels, 2);
+    // Matroska keeps times in milliseconds, so the cut is exact to half a millisecond (22 samples).
+    const auto startsAt = [&](size_t frame) {
+        return cutSamples.size() >= 8820 && sourceSamples.size() >= 2 * frame + 8820 &&
+               std::equal(cutSamples.begin(), cutSamples.begin() + 8820, sourceSamples.begin() + 2 * frame);
+    };
+    size_t start = 44100 - 22;
+    while (start <= 44100 + 22 && !startsAt(start))
+        ++start;
+    EXPECT_LE(start, 44100u + 22) << "the sound starts at the sample of the start time";
+    EXPECT_NEAR(static_cast<double>(cutSamples.size()) / 2, static_cast<double>(sourceSamples.size()) / 2 - 44100,
+                22);
 }
 
 TEST_F(TranscodeTest, VolumeScalesEverySampleAndClips) {
