@@ -81,6 +81,8 @@ struct TSizeCase {
     std::string FrameSize;
 };
 
+void PrintTo(const TSizeCase& c, std::ostream* os) { *os << "\"" << c.VideoSize << "\""; }
+
 class BuilderSizes : public Builder, public ::testing::WithParamInterface<TSizeCase> {};
 
 TEST_P(BuilderSizes, AFrameSizeWithoutBothNumbersAsksForTheDefault) {
@@ -113,6 +115,8 @@ struct TLetterboxCase {
     std::string FrameSize;
     int PadTop, PadLeft;
 };
+
+void PrintTo(const TLetterboxCase& c, std::ostream* os) { *os << c.W0 << "x" << c.H0 << " into " << c.W << "x" << c.H; }
 
 class Letterbox : public ::testing::TestWithParam<TLetterboxCase> {};
 

@@ -35,6 +35,8 @@ struct TEndCase {
     bool Offset; // both an audio and a video clock run
 };
 
+void PrintTo(const TEndCase& c, std::ostream* os) { *os << c.File; }
+
 class CliPlayToEndTest : public CliPlayTest, public ::testing::WithParamInterface<TEndCase> {};
 
 TEST_P(CliPlayToEndTest, PlaysToTheEndAndCountsEveryPicture) {

@@ -93,6 +93,8 @@ struct THookRangeCase {
     std::vector<THookTimeRange> Ranges;
 };
 
+void PrintTo(const THookRangeCase& c, std::ostream* os) { *os << "\"" << c.Text << "\""; }
+
 class HookRanges : public ::testing::TestWithParam<THookRangeCase> {};
 
 TEST_P(HookRanges, ParseIntoSortedMicrosecondRanges) {

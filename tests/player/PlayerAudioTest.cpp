@@ -90,6 +90,8 @@ struct TOffsetCase {
     bool Offset; // both clocks run
 };
 
+void PrintTo(const TOffsetCase& c, std::ostream* os) { *os << c.File; }
+
 class AVOffsetTest : public PlayerTest, public ::testing::WithParamInterface<TOffsetCase> {};
 
 TEST_P(AVOffsetTest, ReportedWhileBothClocksRun) {

@@ -56,6 +56,8 @@ struct THookCase {
     bool Listen; // OnLog assigned
 };
 
+void PrintTo(const THookCase& c, std::ostream* os) { *os << c.Name; }
+
 class HookTest : public PlayerTest, public ::testing::WithParamInterface<THookCase> {};
 
 TEST_P(HookTest, HostReceivesThePictureAsTheHandlerLeftIt) {

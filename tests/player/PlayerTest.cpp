@@ -21,6 +21,8 @@ struct TPlayCase {
     bool ExactDuration = true;
 };
 
+void PrintTo(const TPlayCase& c, std::ostream* os) { *os << c.File; }
+
 class PlayToEndTest : public PlayerTest, public ::testing::WithParamInterface<TPlayCase> {};
 
 TEST_P(PlayToEndTest, PlaysHeadlessToTheEndAndStops) {
@@ -107,6 +109,8 @@ struct TOpenFailure {
     const char* Suffix; // after the file name; empty: the open-error text
 };
 
+void PrintTo(const TOpenFailure& c, std::ostream* os) { *os << c.File << (c.DisableAudio ? " without audio" : "") << (c.DisableVideo ? " without video" : ""); }
+
 class OpenFailureTest : public PlayerTest, public ::testing::WithParamInterface<TOpenFailure> {};
 
 TEST_P(OpenFailureTest, ReportsWhyAndLeavesNothingOpen) {
@@ -140,6 +144,8 @@ struct TDecoderFailure {
     double AudioSeconds; // beside the video no decoder knows; 0: it is the only stream
     bool Listen;         // OnLog assigned
 };
+
+void PrintTo(const TDecoderFailure& c, std::ostream* os) { *os << c.Name; }
 
 class DecoderFailureTest : public PlayerTest, public ::testing::WithParamInterface<TDecoderFailure> {};
 
