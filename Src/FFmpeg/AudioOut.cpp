@@ -219,6 +219,17 @@ void TTranscoder::DrainResampler(TOutputStream& ost) {
     }
 }
 
+// Blocks follow one another without holes: the input clock moves the next block only when it has
+// jumped ahead by more than the drift threshold (a real gap in the source). Smaller steps are the
+// container's timestamp rounding (Matroska counts milliseconds) and would leave holes that
+// sample-counting muxers such as DV refuse. Encoders need rising timestamps, so a clock that steps
+// back is not followed either.
+int64_t TTranscoder::NextBlockPts(const TOutputStream& ost) const {
+    if (ost.NextAudioPts == NoPts) return ost.SyncPts;
+    const int64_t ahead = ost.SyncPts - ost.NextAudioPts;
+    return ahead > std::llround(E.AudioDriftThreshold * ost.Enc->sample_rate) ? ost.SyncPts : ost.NextAudioPts;
+}
+
 void TTranscoder::EncodeQueuedAudio(TOutputStream& ost, bool last) {
     AVCodecContext* enc = ost.Enc;
     const bool variable = VariableFrameSize(enc);
@@ -232,22 +243,17 @@ void TTranscoder::EncodeQueuedAudio(TOutputStream& ost, bool last) {
             if (!last || !shortLast) return;
             samples = available;
         }
-        AVFrame* block = ff::av_frame_alloc();
+        const TOwnedFrame block = AllocateFrame();
         if (!block) E.Fail("av_malloc failed");
         block->format = enc->sample_fmt;
         block->nb_samples = samples;
         block->sample_rate = enc->sample_rate;
         ff::av_channel_layout_copy(&block->ch_layout, &enc->ch_layout);
-        if (ff::av_frame_get_buffer(block, 0) < 0) {
-            ff::av_frame_free(&block);
-            E.Fail("av_malloc failed");
-        }
+        if (ff::av_frame_get_buffer(block.get(), 0) < 0) E.Fail("av_malloc failed");
         ff::av_audio_fifo_read(ost.Fifo, reinterpret_cast<void**>(block->extended_data), samples);
-        // Encoders need rising timestamps even where the input clock steps back.
-        block->pts = ost.NextAudioPts == NoPts ? ost.SyncPts : std::max(ost.SyncPts, ost.NextAudioPts);
+        block->pts = NextBlockPts(ost);
         ost.NextAudioPts = block->pts + samples;
-        const int64_t size = Encode(ost, block);
-        ff::av_frame_free(&block);
+        const int64_t size = Encode(ost, block.get());
         if (size < 0) E.Fail("Audio encoding failed");
         E.Counters.AudioSize += size;
         ost.SyncPts += samples;

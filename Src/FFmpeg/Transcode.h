@@ -18,6 +18,19 @@ namespace Transcoding {
 
 inline constexpr int64_t NoPts = AV_NOPTS_VALUE;
 
+// A frame of the pass's own: released on every path, also when an output error ends the run
+// while the frame is being encoded.
+struct TFrameRelease {
+    void operator()(AVFrame* frame) const;
+};
+using TOwnedFrame = std::unique_ptr<AVFrame, TFrameRelease>;
+TOwnedFrame AllocateFrame();
+struct TPacketRelease {
+    void operator()(AVPacket* packet) const;
+};
+using TOwnedPacket = std::unique_ptr<AVPacket, TPacketRelease>;
+TOwnedPacket AllocatePacket();
+
 struct TInputFileState {
     bool EndOfFile = false;
     int FirstStream = 0; // global number of the file's first input stream
@@ -152,6 +165,7 @@ class TTranscoder {
     void ConvertIntoFifo(TOutputStream& ost, const uint8_t* const* input, int count);
     void DrainResampler(TOutputStream& ost);
     void QueueSilence(TOutputStream& ost, int samples);
+    int64_t NextBlockPts(const TOutputStream& ost) const;
     void EncodeQueuedAudio(TOutputStream& ost, bool last);
 
     // video (VideoOut.cpp)

@@ -25,6 +25,26 @@ uint64_t ReadLittleEndian(const uint8_t* bytes, int count) {
 
 constexpr AVRational Microseconds = {1, AV_TIME_BASE};
 
+} // namespace
+
+void TFrameRelease::operator()(AVFrame* frame) const {
+    ff::av_frame_free(&frame);
+}
+
+TOwnedFrame AllocateFrame() {
+    return TOwnedFrame(ff::av_frame_alloc());
+}
+
+void TPacketRelease::operator()(AVPacket* packet) const {
+    ff::av_packet_free(&packet);
+}
+
+TOwnedPacket AllocatePacket() {
+    return TOwnedPacket(ff::av_packet_alloc());
+}
+
+namespace {
+
 int64_t ToMicroseconds(int64_t ts, AVRational timeBase) {
     return ff::av_rescale_q(ts, timeBase, Microseconds);
 }
@@ -104,9 +124,9 @@ int TTranscoder::ChooseInput(bool& limitReached) {
 }
 
 void TTranscoder::Loop() {
-    AVPacket* pkt = ff::av_packet_alloc();
+    const TOwnedPacket packetOwner = AllocatePacket();
+    AVPacket* pkt = packetOwner.get();
     if (!pkt) E.Fail("av_mallocz fail");
-    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packetOwner(pkt, [](AVPacket* p) { ff::av_packet_free(&p); });
     while (!E.StopRequested()) {
         E.WaitWhilePaused();
         if (E.StopRequested()) break;
@@ -270,11 +290,11 @@ int TTranscoder::DecodeSubtitle(TInputStream& ist, AVPacket* pkt) {
     int got = 0;
     if (ff::avcodec_decode_subtitle2(ist.Dec, &sub, &got, pkt) < 0) return -1;
     if (!got) return 0;
+    const std::unique_ptr<AVSubtitle, void (*)(AVSubtitle*)> release(&sub, [](AVSubtitle* s) { ff::avsubtitle_free(s); });
     if (E.StartTime == 0 || ist.Pts >= E.StartTime)
         for (TOutputStream& ost : Ost)
             if (&Ist[static_cast<size_t>(ost.SourceIndex)] == &ist && ost.EncodingNeeded)
                 SubtitleOut(ost, ist, sub, pkt->pts);
-    ff::avsubtitle_free(&sub);
     return 0;
 }
 
@@ -305,13 +325,12 @@ void TTranscoder::DeinterlaceAndOutput(TInputStream& ist, AVFrame* frame) {
         return;
     }
     // The deinterlacer looks one picture ahead, so its pictures come one call later.
-    AVFrame* out = ff::av_frame_alloc();
-    while (out && ist.Deinterlacer->Pull(out)) {
+    const TOwnedFrame out = AllocateFrame();
+    while (out && ist.Deinterlacer->Pull(out.get())) {
         ist.Pts = out->pts;
-        OutputPicture(ist, out);
-        ff::av_frame_unref(out);
+        OutputPicture(ist, out.get());
+        ff::av_frame_unref(out.get());
     }
-    ff::av_frame_free(&out);
 }
 
 void TTranscoder::OutputPicture(TInputStream& ist, AVFrame* frame) {
@@ -333,17 +352,16 @@ void TTranscoder::OutputPicture(TInputStream& ist, AVFrame* frame) {
     }
     picture->pts = ist.Pts;
     if (!ist.Filters->Push(picture)) return;
-    AVFrame* filtered = ff::av_frame_alloc();
-    while (filtered && ist.Filters->Pull(filtered)) {
+    const TOwnedFrame filtered = AllocateFrame();
+    while (filtered && ist.Filters->Pull(filtered.get())) {
         if (filtered->pts != NoPts) ist.Pts = ToMicroseconds(filtered->pts, ist.Filters->OutputTimeBase());
         if (filtered->sample_aspect_ratio.num)
             for (TOutputStream& ost : Ost)
                 if (&Ist[static_cast<size_t>(ost.SourceIndex)] == &ist && ost.EncodingNeeded)
                     ost.Enc->sample_aspect_ratio = filtered->sample_aspect_ratio;
-        encodeFor(filtered);
-        ff::av_frame_unref(filtered);
+        encodeFor(filtered.get());
+        ff::av_frame_unref(filtered.get());
     }
-    ff::av_frame_free(&filtered);
 }
 
 void TTranscoder::AdvanceCopiedPts(TInputStream& ist, const AVPacket* pkt) {
@@ -362,11 +380,9 @@ void TTranscoder::CopyPacket(TInputStream& ist, const AVPacket* pkt) {
     for (TOutputStream& ost : Ost) {
         if (&Ist[static_cast<size_t>(ost.SourceIndex)] != &ist || ost.EncodingNeeded) continue;
         if (ost.FrameNumber == 0 && !(pkt->flags & AV_PKT_FLAG_KEY) && !E.CopyInitialNonKeyframes) continue;
-        AVPacket* out = ff::av_packet_alloc();
-        if (!out || ff::av_packet_ref(out, pkt) < 0) {
-            ff::av_packet_free(&out);
-            E.Fail("av_mallocz fail");
-        }
+        const TOwnedPacket owned = AllocatePacket();
+        AVPacket* out = owned.get();
+        if (!out || ff::av_packet_ref(out, pkt) < 0) E.Fail("av_mallocz fail");
         out->stream_index = ost.StreamIndex;
         const AVMediaType type = ist.St->codecpar->codec_type;
         if (type == AVMEDIA_TYPE_AUDIO) E.Counters.AudioSize += out->size;
@@ -384,7 +400,6 @@ void TTranscoder::CopyPacket(TInputStream& ist, const AVPacket* pkt) {
         out->duration = ff::av_rescale_q(pkt->duration, tb, otb);
         out->pos = -1;
         WritePacket(ost, out);
-        ff::av_packet_free(&out);
         ++ost.FrameNumber;
     }
 }
@@ -456,29 +471,22 @@ void TTranscoder::ReadCodedFrame(TOutputStream& ost, const AVPacket* pkt) {
 
 void TTranscoder::WritePacket(TOutputStream& ost, AVPacket* pkt) {
     for (AVBSFContext* bsf : ost.BitstreamFilters) {
-        AVPacket* before = ff::av_packet_clone(pkt);
+        const TOwnedPacket before(ff::av_packet_clone(pkt));
         int result = ff::av_bsf_send_packet(bsf, pkt);
         if (result >= 0) result = ff::av_bsf_receive_packet(bsf, pkt);
-        if (result == AVERROR(EAGAIN)) {
-            // The filter keeps the packet for now; it gives it back with a later one.
-            ff::av_packet_free(&before);
-            return;
-        }
+        // The filter keeps the packet for now; it gives it back with a later one.
+        if (result == AVERROR(EAGAIN)) return;
         if (result < 0) {
             if (E.OnLog || E.ExitOnError) {
                 const std::string what =
                     Format("%s failed for stream %d, codec %s", bsf->filter->name, pkt->stream_index,
                            ost.EncodingNeeded && ost.Encoder ? ost.Encoder->name : "copy");
                 const std::string msg = OpenErrorText(WideText::FromUtf8(what), result);
-                if (E.ExitOnError) {
-                    ff::av_packet_free(&before);
-                    E.Fail(msg);
-                }
+                if (E.ExitOnError) E.Fail(msg);
                 E.Log(0, msg);
             }
-            if (before) ff::av_packet_move_ref(pkt, before);
+            if (before) ff::av_packet_move_ref(pkt, before.get());
         }
-        ff::av_packet_free(&before);
         pkt->stream_index = ost.StreamIndex;
     }
     if (pkt->pts != NoPts || pkt->dts != NoPts) {
@@ -502,11 +510,9 @@ void TTranscoder::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle&
         const int size = ff::avcodec_encode_subtitle(ost.Enc, SubtitleBuffer.data(),
                                                      static_cast<int>(SubtitleBuffer.size()), &sub);
         if (size < 0) E.Fail("Subtitle encoding failed");
-        AVPacket* out = ff::av_packet_alloc();
-        if (!out || ff::av_new_packet(out, size) < 0) {
-            ff::av_packet_free(&out);
-            E.Fail("av_mallocz fail");
-        }
+        const TOwnedPacket owned = AllocatePacket();
+        AVPacket* out = owned.get();
+        if (!out || ff::av_new_packet(out, size) < 0) E.Fail("av_mallocz fail");
         std::copy_n(SubtitleBuffer.data(), size, out->data);
         out->stream_index = ost.StreamIndex;
         out->pts = ff::av_rescale_q(pts, ist.St->time_base, ost.St->time_base);
@@ -515,7 +521,6 @@ void TTranscoder::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle&
         out->duration =
             ff::av_rescale_q(sub.end_display_time - sub.start_display_time, AVRational{1, 1000}, ost.St->time_base);
         WritePacket(ost, out);
-        ff::av_packet_free(&out);
         ++ost.FrameNumber;
     }
 }

@@ -211,7 +211,8 @@ int64_t TTranscoder::VideoOut(TOutputStream& ost, TInputStream& ist, const AVFra
         }
     }
 
-    AVFrame* out = ff::av_frame_alloc();
+    const TOwnedFrame owned = AllocateFrame();
+    AVFrame* out = owned.get();
     if (!out) E.Fail("av_mallocz fail");
     if (useTemp) {
         ff::av_frame_ref(out, ost.TempPicture);
@@ -237,10 +238,7 @@ int64_t TTranscoder::VideoOut(TOutputStream& ost, TInputStream& ist, const AVFra
     for (int64_t i = 0; i < n && !E.StopRequested(); ++i) {
         out->pts = ost.SyncPts;
         const int64_t size = Encode(ost, out);
-        if (size < 0) {
-            ff::av_frame_free(&out);
-            E.Fail("Video encoding failed");
-        }
+        if (size < 0) E.Fail("Video encoding failed");
         if (size > 0) {
             E.Counters.VideoSize += size;
             lastSize = size;
@@ -249,7 +247,6 @@ int64_t TTranscoder::VideoOut(TOutputStream& ost, TInputStream& ist, const AVFra
         ++ost.SyncPts;
         ++ost.FrameNumber;
     }
-    ff::av_frame_free(&out);
     return lastSize;
 }
 

@@ -63,6 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
                         {"wmv2", "wmav2"}, 320, 240, 2.0},
         TConversionCase{{"-i", "IN:ntsc.mp4", "-s", "720x480", "-r", "30000/1001", "-pix_fmt", "yuv411p", "-ar", "48000", "OUT:out.dv"},
                         {"dvvideo", "pcm_s16le"}, 720, 480, 2.0},
+        // DV needs every frame's samples in time: resampled 44.1 kHz sound with millisecond
+        // timestamps and 25 pictures a second that become 29.97
+        TConversionCase{{"-i", "IN:start_time.mkv", "-s", "720x480", "-r", "30000/1001", "-pix_fmt", "yuv411p", "-ar",
+                         "48000", "-ac", "2", "OUT:out.dv"},
+                        {"dvvideo", "pcm_s16le"}, 720, 480, 2.0},
+        TConversionCase{{"-i", "IN:v1a2.mkv", "-s", "720x576", "-r", "25", "-ar", "48000", "-ac", "2", "OUT:out.dv"},
+                        {"dvvideo", "pcm_s16le"}, 720, 576, 2.0},
         TConversionCase{{"-i", "IN:h264_aac.mp4", "-vcodec", "mpeg1video", "OUT:out.mpg"},
                         {"mpeg1video", "mp2"}, 320, 240, 2.0},
         TConversionCase{{"-i", "IN:audio.wav", "OUT:out.mp3"}, {"mp3"}, 0, 0, 2.0},
@@ -76,6 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
         TConversionCase{{"-i", "IN:subtitle.mkv", "OUT:out.mkv"}, {"h264", "vorbis", "ass"}, 320, 240, 2.05},
         TConversionCase{{"-i", "IN:h264_aac.mp4", "-vcodec", "copy", "-acodec", "copy", "OUT:out.mkv"},
                         {"h264", "aac"}, 320, 240, 2.0}));
+
+// The DV muxer needs sound for every picture; a track that starts half a second late has none for
+// the first ones. The refusal ends the run with the muxer's reason, the frames being encoded at
+// that moment are released (the sanitizer build checks it), and the empty output is removed.
+TEST_F(TranscodeTest, AMuxerThatRefusesAPacketEndsTheRunWithItsReason) {
+    EXPECT_FALSE(Convert({"-i", "IN:video_only.mkv", "-itsoffset", "0.5", "-i", "IN:audio.wav", "-s", "720x576",
+                          "-r", "25", "-ar", "48000", "OUT:late.dv"}));
+    EXPECT_EQ(Failure, "av_interleaved_write_frame(): Error while parsing header");
+    EXPECT_FALSE(Engine.Finished());
+    EXPECT_FALSE(fs::exists(Out("late.dv")));
+}
 
 TEST_F(TranscodeTest, StreamCopyPassesEveryPacketOnAndReportsQualityMinusOne) {
     std::vector<TProgressEvent> events;
