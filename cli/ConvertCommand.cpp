@@ -98,7 +98,9 @@ void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs&
         if (a.Profile.Code) {
             std::string reason;
             if (!BuildProfileJob(a.Profile, file, a.OutDir, profileJob, reason)) {
-                std::cerr << tag << file << ": " << Clean(reason) << "\n";
+                // the probe's open errors name the file already
+                const bool named = reason.rfind(file + ":", 0) == 0;
+                std::cerr << tag << (named ? "" : file + ": ") << Clean(reason) << "\n";
                 report.AddRejected();
                 continue;
             }

@@ -61,6 +61,17 @@ TEST_F(CliProfile, AnAudioFormatDropsTheVideo) {
     EXPECT_THAT(probe.Out, ::testing::Not(HasSubstr("Video:")));
 }
 
+TEST_F(CliProfile, AFileThatDoesNotOpenIsReportedOnceAndTheOthersConvert) {
+    const std::string missing = Path("missing.avi");
+    const TRunResult run = RunCli("convert " + Quote(missing) + " " + Quote(Fixture("audio.wav")) +
+                                  " --profile 200 --settings " + Quote(Path("settings.ini")) + " --out-dir " +
+                                  Quote(Folder.string()));
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_THAT(run.Err, HasSubstr("[1] " + missing + ": no such file or directory\n"));
+    EXPECT_THAT(run.Err, ::testing::Not(HasSubstr(missing + ": " + missing)));
+    EXPECT_TRUE(fs::exists(Path("audio_(new).mp3")));
+}
+
 TEST_F(CliProfile, ANonNumericProfileValueNamesTheKeyAndFails) {
     std::ofstream(Path("settings.ini")) << "[formatInfo104]\nparaVideoEncoder=mpeg4\nparaVolume=loud\n";
     const TRunResult run = RunCli("convert " + Quote(Fixture("mpeg4_mp3.avi")) + " --profile 104 --settings " +
