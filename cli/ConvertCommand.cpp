@@ -33,6 +33,7 @@ struct TConvertArgs {
     int Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     int Threads = -1;
     bool Verbose = false;
+    bool Overwrite = false;
     TProfileArgs Profile;
 };
 
@@ -114,6 +115,8 @@ void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs&
             refusal = file + ": the output " + target.string() + " would overwrite an input";
         else if (const auto taken = outputs.find(key); taken != outputs.end())
             refusal = file + ": the output " + target.string() + " is already the output of " + taken->second;
+        else if (!a.Overwrite && fs::exists(target))
+            refusal = file + ": the output " + target.string() + " already exists (--overwrite replaces it)";
         if (!refusal.empty()) {
             std::cerr << tag << refusal << "\n";
             report.AddRejected();
@@ -307,9 +310,11 @@ void AddConvertCommand(CLI::App& app, int* exitCode) {
                   "(repeatable)")
         ->check(CheckOptionLine)
         ->group("Engine options");
+    c->add_flag("--overwrite", a->Overwrite, "Replace output files that already exist");
     c->add_flag("-v,--verbose", a->Verbose, "Show the engine's and the libraries' information lines");
     c->footer("Each FILE becomes OUT-DIR/<its name without extension>.EXT; an output that would overwrite an "
-              "input or another file's output is refused.\nCtrl+C stops: running files are finished off and "
+              "input or another file's output is refused, and so is one that exists already unless "
+              "--overwrite is given.\nCtrl+C stops: running files are finished off and "
               "stay playable, waiting files are not started. Ctrl+Z pauses the batch until \"fg\".\nExit "
               "status: 0 every file converted, 1 any file failed, 130 stopped.");
     c->callback([a, exitCode] { *exitCode = RunConvert(*a); });

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -256,6 +257,21 @@ TEST_F(CliConvert, AnOutputNeverOverwritesAnInput) {
                                    " would overwrite an input\n"));
     EXPECT_EQ(fs::file_size(Path("in/clip.mkv")), size);
     EXPECT_THAT(run.Out, HasSubstr("Converted 0 of 2 files, 2 failed\n"));
+}
+
+TEST_F(CliConvert, AnExistingOutputIsKeptUnlessOverwriteIsGiven) {
+    fs::create_directories(Path("out"));
+    std::ofstream(Path("out/audio.mkv")) << "precious";
+    const std::string command = "convert " + Quote(Fixture("audio.wav")) + " --out-dir " + Quote(Path("out"));
+    TRunResult run = RunCli(command);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_THAT(run.Err, HasSubstr("[1] " + Fixture("audio.wav") + ": the output " + Path("out/audio.mkv") +
+                                   " already exists (--overwrite replaces it)\n"));
+    EXPECT_EQ(ReadAll(Path("out/audio.mkv")), "precious");
+
+    run = RunCli(command + " --overwrite");
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NEAR(Seconds(ProbeFile(Path("out/audio.mkv"))), 2.0, 0.25);
 }
 
 TEST_F(CliConvert, CtrlCFinishesTheRunningFileAndStartsNoOther) {
