@@ -26,13 +26,6 @@ int64_t StreamTarget(const AVStream* st, int64_t position) {
     return ff::av_rescale_q(position, MicrosecondBase, st->time_base) + KnownOrZero(st->start_time);
 }
 
-struct TPacketFree {
-    void operator()(AVPacket* packet) const { ff::av_packet_free(&packet); }
-};
-struct TFrameFree {
-    void operator()(AVFrame* frame) const { ff::av_frame_free(&frame); }
-};
-
 } // namespace
 
 TAVProbe::~TAVProbe() {
@@ -260,8 +253,8 @@ void TAVProbe::EndOfStream(int stream, int64_t position) {
 }
 
 void TAVProbe::DecodeFrame(int stream, int64_t position, int64_t target) {
-    std::unique_ptr<AVPacket, TPacketFree> packet(ff::av_packet_alloc());
-    std::unique_ptr<AVFrame, TFrameFree> frame(ff::av_frame_alloc());
+    const TOwnedPacket packet = AllocatePacket();
+    const TOwnedFrame frame = AllocateFrame();
     if (!packet || !frame) {
         Error(0, "out of memory");
         return;

@@ -303,6 +303,22 @@ void AddPrivateOptions(const TOptionContexts& c, const AVClass* privClass, AVDic
 
 // ---- pictures to bitmaps ----
 
+void TFrameRelease::operator()(AVFrame* frame) const {
+    ff::av_frame_free(&frame);
+}
+
+TOwnedFrame AllocateFrame() {
+    return TOwnedFrame(ff::av_frame_alloc());
+}
+
+void TPacketRelease::operator()(AVPacket* packet) const {
+    ff::av_packet_free(&packet);
+}
+
+TOwnedPacket AllocatePacket() {
+    return TOwnedPacket(ff::av_packet_alloc());
+}
+
 TRGBConverter::~TRGBConverter() {
     ResetRGBConverter(*this);
 }

@@ -56,6 +56,18 @@ struct TPicture {
     int Linesize[4] = {};
 };
 
+// Frames and packets owned for a while: released on every path, also when an exception leaves.
+struct TFrameRelease {
+    void operator()(AVFrame* frame) const;
+};
+using TOwnedFrame = std::unique_ptr<AVFrame, TFrameRelease>;
+TOwnedFrame AllocateFrame();
+struct TPacketRelease {
+    void operator()(AVPacket* packet) const;
+};
+using TOwnedPacket = std::unique_ptr<AVPacket, TPacketRelease>;
+TOwnedPacket AllocatePacket();
+
 // Turns decoded pictures into 24-bit BGR bitmaps; one per use site.
 struct TRGBConverter {
     int TargetPixFmt = AV_PIX_FMT_BGR24;

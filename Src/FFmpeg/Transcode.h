@@ -18,19 +18,6 @@ namespace Transcoding {
 
 inline constexpr int64_t NoPts = AV_NOPTS_VALUE;
 
-// A frame of the pass's own: released on every path, also when an output error ends the run
-// while the frame is being encoded.
-struct TFrameRelease {
-    void operator()(AVFrame* frame) const;
-};
-using TOwnedFrame = std::unique_ptr<AVFrame, TFrameRelease>;
-TOwnedFrame AllocateFrame();
-struct TPacketRelease {
-    void operator()(AVPacket* packet) const;
-};
-using TOwnedPacket = std::unique_ptr<AVPacket, TPacketRelease>;
-TOwnedPacket AllocatePacket();
-
 struct TInputFileState {
     bool EndOfFile = false;
     int FirstStream = 0; // global number of the file's first input stream
@@ -49,7 +36,7 @@ struct TInputStream {
     int64_t NextPts = NoPts; // microseconds
     int64_t Pts = 0;         // microseconds
     bool IsStart = true;
-    int64_t StartPoint = NoPts; // microseconds: the input's start-time seek target (see DropBeforeStart)
+    int64_t StartPoint = NoPts; // microseconds: the input's start-time seek target (earlier pictures and samples are not written)
     float Quality = 0; // of the last decoded picture
     std::unique_ptr<TFrameFilter> Filters;      // the user's chain (with UsingFilters)
     std::unique_ptr<TFrameFilter> Deinterlacer; // with Deinterlace

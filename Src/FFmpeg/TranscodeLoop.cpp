@@ -25,26 +25,6 @@ uint64_t ReadLittleEndian(const uint8_t* bytes, int count) {
 
 constexpr AVRational Microseconds = {1, AV_TIME_BASE};
 
-} // namespace
-
-void TFrameRelease::operator()(AVFrame* frame) const {
-    ff::av_frame_free(&frame);
-}
-
-TOwnedFrame AllocateFrame() {
-    return TOwnedFrame(ff::av_frame_alloc());
-}
-
-void TPacketRelease::operator()(AVPacket* packet) const {
-    ff::av_packet_free(&packet);
-}
-
-TOwnedPacket AllocatePacket() {
-    return TOwnedPacket(ff::av_packet_alloc());
-}
-
-namespace {
-
 int64_t ToMicroseconds(int64_t ts, AVRational timeBase) {
     return ff::av_rescale_q(ts, timeBase, Microseconds);
 }
