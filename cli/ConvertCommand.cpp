@@ -4,6 +4,7 @@
 #include "ConvertReport.h"
 #include "DUvuviZOD.h"
 #include "FFmpegFunctions.h"
+#include "OutputCollisions.h"
 #include "ProfileJobs.h"
 #include "WideText.h"
 #include "StopSignal.h"
@@ -15,7 +16,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -76,21 +76,14 @@ int64_t EstimatedMs(TAVProbe& probe, const TOutputOptions& output) {
     return ms;
 }
 
-fs::path Normal(const fs::path& path) {
-    std::error_code error;
-    const fs::path normal = fs::weakly_canonical(path, error);
-    return error ? fs::absolute(path).lexically_normal() : normal;
-}
-
 // Adds a task per file with its output; a file that cannot be converted is reported and left out,
 // and one whose output the component refused stays a task that fails when its turn comes.
 void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs& a, const std::string& ext) {
     const std::string inputLines = OptionLines(a.InputOptions, a.Threads);
     const std::string outputLines = OptionLines(a.ExtOptions, a.Threads);
-    std::set<fs::path> inputs;
+    TOutputCollisions collisions;
     for (const std::string& file : a.Files)
-        inputs.insert(Normal(file));
-    std::map<fs::path, std::string> outputs; // each output name with the file that takes it
+        collisions.AddInput(file);
     for (size_t i = 0; i < a.Files.size(); ++i) {
         const std::string& file = a.Files[i];
         const int number = static_cast<int>(i) + 1;
@@ -109,16 +102,10 @@ void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs&
         const fs::path target = a.Profile.Code
                                     ? fs::path(WideText::ToUtf8(profileJob.OutputFile))
                                     : fs::path(a.OutDir) / (fs::path(file).stem().string() + "." + ext);
-        const fs::path key = Normal(target);
-        std::string refusal;
-        if (inputs.contains(key))
-            refusal = file + ": the output " + target.string() + " would overwrite an input";
-        else if (const auto taken = outputs.find(key); taken != outputs.end())
-            refusal = file + ": the output " + target.string() + " is already the output of " + taken->second;
-        else if (!a.Overwrite && fs::exists(target))
-            refusal = file + ": the output " + target.string() + " already exists (--overwrite replaces it)";
-        if (!refusal.empty()) {
-            std::cerr << tag << refusal << "\n";
+        const TCollisionCheck check = collisions.Check(file, target, a.Overwrite);
+        if (check.Kind != TOutputCollision::None) {
+            const bool hint = check.Kind == TOutputCollision::Exists;
+            std::cerr << tag << check.Refusal << (hint ? " (--overwrite replaces it)" : "") << "\n";
             report.AddRejected();
             continue;
         }
@@ -130,7 +117,7 @@ void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs&
             report.AddRejected();
             continue;
         }
-        outputs.emplace(key, file);
+        collisions.AddOutput(file, target);
         TOutputOptions output = a.Profile.Code ? profileJob.Output : a.Output;
         output.ExtOptions += (output.ExtOptions.empty() || outputLines.empty() ? "" : "\n") + outputLines;
         const std::string name = fs::path(file).filename().string();

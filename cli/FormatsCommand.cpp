@@ -1,8 +1,7 @@
 #include "FormatsCommand.h"
 
 #include "CliSupport.h"
-#include "FFmpeg/OptionValues.h"
-#include "FFmpegFunctions.h"
+#include "FormatAvailability.h"
 #include "FormatProfile.h"
 #include "GlobalObject.h"
 
@@ -11,14 +10,6 @@
 #include <memory>
 
 namespace {
-
-// Whether this library build has the encoder, under its own name or the one stored profiles use.
-bool EncoderInstalled(const std::string& name) {
-    if (name.empty()) return true;
-    if (ff::avcodec_find_encoder_by_name(name.c_str())) return true;
-    const char* alias = OptionValues::CodecAlias(name);
-    return alias && ff::avcodec_find_encoder_by_name(alias);
-}
 
 int ListFormats(const std::string& catalogFile) {
     if (!LoadConverterLibraries()) return 1;
@@ -30,16 +21,18 @@ int ListFormats(const std::string& catalogFile) {
         if (!entry.IsCategory) codes.push_back(entry.Code);
     bool allInstalled = true;
     std::cout << std::left << std::setw(5) << "code" << std::setw(42) << "format" << std::setw(5) << "ext"
-              << std::setw(8) << "muxer" << std::setw(12) << "video" << "audio\n";
+              << std::setw(8) << "muxer" << std::setw(12) << "video"
+              << "audio\n";
     for (const int code : codes) {
         const std::string section = FormatSection(code);
         const TDefaultCodecs codecs = DefaultCodecs(catalogue, code);
-        const bool installed = EncoderInstalled(codecs.Video) && EncoderInstalled(codecs.Audio);
+        const bool installed = FormatInstalled(catalogue, code);
         allInstalled = allInstalled && installed;
         std::cout << std::setw(5) << code << std::setw(42) << FormatCaption(code) << std::setw(5)
                   << catalogue.ReadString(section, "FileExt", "mp4") << std::setw(8)
                   << catalogue.ReadString(section, "Format", "null") << std::setw(12)
-                  << (codecs.Video.empty() ? "-" : codecs.Video) << (codecs.Audio.empty() ? "-" : codecs.Audio)
+                  << (codecs.Video.empty() ? "-" : codecs.Video)
+                  << (codecs.Audio.empty() ? "-" : codecs.Audio)
                   << (installed ? "" : "  (encoder missing in the installed libraries)") << "\n";
     }
     return allInstalled ? 0 : 1;
@@ -49,7 +42,8 @@ int ListFormats(const std::string& catalogFile) {
 
 void AddFormatsCommand(CLI::App& app, int* exitCode) {
     auto catalog = std::make_shared<std::string>();
-    CLI::App* c = app.add_subcommand("formats", "List the output formats of the catalogue with their defaults");
+    CLI::App* c =
+        app.add_subcommand("formats", "List the output formats of the catalogue with their defaults");
     c->add_option("--catalog", *catalog, "Format catalogue (default: the shipped one)");
     c->callback([catalog, exitCode] { *exitCode = ListFormats(*catalog); });
 }

@@ -1,13 +1,11 @@
 #include "FrameCommand.h"
 
 #include "AVProbe.h"
-#include "BmpFile.h"
 #include "CliSupport.h"
 #include "FFmpegFunctions.h"
-#include "JpegFile.h"
 #include "MediaUtils.h"
+#include "SnapshotWriter.h"
 
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -24,13 +22,6 @@ struct TFrameArgs {
     bool Verbose = false;
 };
 
-bool IsJpegName(const std::string& fileName) {
-    std::string ext = std::filesystem::path(fileName).extension().string();
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".jpg" || ext == ".jpeg";
-}
-
 // "OUT.bmp" becomes "OUT-<Index>.bmp" beside it.
 std::string NumberedFileName(const std::string& fileName, int index) {
     const std::filesystem::path path(fileName);
@@ -42,10 +33,7 @@ std::string NumberedFileName(const std::string& fileName, int index) {
 // Writes the probe's current frame; false with the reason on stderr.
 bool WriteFrame(const TAVProbe& probe, const TBitmap& bitmap, const std::string& fileName, int quality) {
     std::string error;
-    const bool written =
-        IsJpegName(fileName)
-            ? WriteJpeg(fileName, bitmap.Width(), bitmap.Height(), bitmap.Bits(), bitmap.Stride(), quality, &error)
-            : WriteBmp24(fileName, bitmap.Width(), bitmap.Height(), bitmap.Bits(), bitmap.Stride(), &error);
+    const bool written = WriteSnapshot(fileName, bitmap, quality, &error);
     if (!written) {
         std::cerr << error << "\n";
         return false;
@@ -82,14 +70,18 @@ int RunFrame(const TFrameArgs& args) {
 
 void AddFrameCommand(CLI::App& app, int* exitCode) {
     auto args = std::make_shared<TFrameArgs>();
-    CLI::App* frame = app.add_subcommand("frame", "Write the video frame at a time as a 24-bit BMP or a JPEG picture");
+    CLI::App* frame =
+        app.add_subcommand("frame", "Write the video frame at a time as a 24-bit BMP or a JPEG picture");
     frame->add_option("FILE", args->File, "Media file with a video stream")->required();
     frame->add_option("--at", args->At, "Time of the frame in seconds from the video's start")
         ->required()
         ->check(CLI::NonNegativeNumber);
-    frame->add_option("--next", args->Next, "Also write the N frames that follow, to OUT-1.bmp ... OUT-N.bmp (or .jpg)")
+    frame
+        ->add_option("--next", args->Next,
+                     "Also write the N frames that follow, to OUT-1.bmp ... OUT-N.bmp (or .jpg)")
         ->check(CLI::NonNegativeNumber);
-    frame->add_option("-o,--output", args->Output, "Picture file to write: OUT.bmp, or OUT.jpg for JPEG")->required();
+    frame->add_option("-o,--output", args->Output, "Picture file to write: OUT.bmp, or OUT.jpg for JPEG")
+        ->required();
     frame->add_option("--quality", args->Quality, "JPEG quality, 1 (smallest) to 100 (best)")
         ->capture_default_str()
         ->check(CLI::Range(1, 100));

@@ -9,9 +9,10 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libavfilter-dev libavdevice-dev libswresample-dev
   libsdl2-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev
+  fonts-dejavu-core
   libcli11-dev nlohmann-json3-dev
-  xvfb xauth
+  xvfb xauth x11-utils
 )
 
 missing=()

@@ -71,6 +71,10 @@ void TGlobalObject::SetWebSiteURL(const std::string& value) {
     if (!value.empty()) FWebSiteURL = value;
 }
 
+std::wstring TGlobalObject::LibraryFolder() const {
+    return Join(FLocations.ExecutableFolder, L"LibAV");
+}
+
 std::wstring TGlobalObject::DefaultOutputFolder() const {
     return Join(FLocations.Home, L"videoconverter");
 }

@@ -54,6 +54,10 @@ class TGlobalObject {
     TIniFile Settings() const { return TIniFile(FSettingsFile); }
     TIniFile Formats() const { return TIniFile(FFormatFile); }
 
+    const std::wstring& ExecutableFolder() const { return FLocations.ExecutableFolder; }
+    // The "LibAV" folder beside the program, where the media libraries are looked for first.
+    std::wstring LibraryFolder() const;
+
     // The output folder when the settings name none or the one they name is unusable.
     std::wstring DefaultOutputFolder() const;
     bool FolderWritable(const std::wstring& folder) const;

@@ -1,6 +1,7 @@
-// The BMP writer of the command-line front end: header fields, bottom-up rows, row padding.
+// The BMP writer: header fields, bottom-up rows, row padding.
 #include "BmpFile.h"
-#include "CliRun.h"
+
+#include "AppCoreTestSupport.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -18,11 +19,11 @@ TEST(BmpFile, StoresRowsBottomUpPaddedToFourBytes) {
         std::copy(red, red + 3, pixels.begin() + 3 * x);
         std::copy(blue, blue + 3, pixels.begin() + stride + 3 * x);
     }
-    const std::string path = ::testing::TempDir() + "velmora-bmp-test.bmp";
+    const TScratchFolder folder;
     std::string error;
-    ASSERT_TRUE(WriteBmp24(path, 3, 2, pixels.data(), stride, &error)) << error;
-    const std::string bytes = ReadAll(path);
-    std::remove(path.c_str());
+    ASSERT_TRUE(WriteBmp24((folder.Path() / "3x2.bmp").string(), 3, 2, pixels.data(), stride, &error))
+        << error;
+    const std::string bytes = ReadText(folder.File("3x2.bmp"));
 
     const std::string header(
         "BM\x4e\0\0\0\0\0\0\0\x36\0\0\0"            // file size 78, pixels at 54

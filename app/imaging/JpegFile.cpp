@@ -4,8 +4,8 @@
 #include <QImageWriter>
 #include <QString>
 
-bool WriteJpeg(const std::string& fileName, int width, int height, const uint8_t* pixels, int stride, int quality,
-               std::string* error) {
+bool WriteJpeg(const std::string& fileName, int width, int height, const uint8_t* pixels, int stride,
+               int quality, std::string* error) {
     // wraps the rows without copying them; the writer converts to its own layout
     const QImage image(pixels, width, height, stride, QImage::Format_BGR888);
     QImageWriter writer(QString::fromStdString(fileName), "jpeg");

@@ -1,0 +1,72 @@
+// The job list: a checkable report list of source files, each row owning its job record, drawn
+// row by row in the program's own colours. While it is empty it shows the background picture.
+#pragma once
+
+#include "OutputOptionsBuilder.h"
+
+#include <QPixmap>
+#include <QTreeWidget>
+
+// One row: the caption and four texts, its tick, and the job record it owns.
+class TJobItem : public QTreeWidgetItem {
+  public:
+    explicit TJobItem(const TlvFilesRecord& record);
+    TlvFilesRecord Record;
+    bool Checked = true;
+};
+
+class TJobListView : public QTreeWidget {
+    Q_OBJECT
+  public:
+    static constexpr int ColumnCount = 5;
+    // Rows as high as the drawn check box needs to be square.
+    static constexpr int RowHeight = 16;
+
+    explicit TJobListView(QWidget* parent = nullptr);
+
+    // Appends a row for the record, ticked; the first row creates the five columns.
+    TJobItem* AddJob(const TlvFilesRecord& record);
+    TJobItem* Job(int row) const;
+    int JobCount() const { return topLevelItemCount(); }
+    int SelectedRow() const; // -1 when none
+    void SelectRow(int row);
+    bool HasCaption(const QString& caption) const;
+
+    // Deletes the selected row; the selection moves to the row that took its place or the new last
+    // row. False when no row was selected.
+    bool RemoveSelected();
+    void RemoveAll();
+
+    void SetOddRowColor(const QColor& color);
+    // The picture the empty list shows at its top-left corner (none: the built-in hint).
+    void SetBackgroundPicture(const QPixmap& picture) { FBackground = picture; }
+
+    // The check box of column 0, relative to the row's rectangle.
+    static QRect CheckBoxRect(const QRect& row);
+
+  signals:
+    void ContextMenuAt(const QPoint& globalPos);
+    void RowDoubleClicked(int row);
+    void PathsDropped(const QStringList& paths);
+    void CheckChanged(int row);
+
+  protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void ShowAsEmptyList();
+    void ShowAsReport();
+    void ToggleCheck(QTreeWidgetItem* item);
+    void PaintEmptyList(QPainter& painter) const;
+
+    QColor FOddRowColor;
+    QPixmap FBackground;
+};

@@ -1,0 +1,247 @@
+#include "MainWindow.h"
+
+#include "Application.h"
+#include "FormatDropDown.h"
+#include "FormatProfile.h"
+#include "Icons.h"
+#include "JobListView.h"
+#include "MainSettings.h"
+#include "MediaBinding.h"
+#include "Platform.h"
+#include "ThemeManager.h"
+#include "Themes.h"
+#include "WideText.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QToolButton>
+
+namespace {
+
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(TAppLocations locations, QWidget* parent)
+    : QWidget(parent), FPrompts(this), FBinding(new TMediaBinding(this)) {
+    setObjectName(QStringLiteral("frmMain"));
+    FGlobal = std::make_unique<TGlobalObject>(std::move(locations));
+    SetApplicationTitle(Text(FGlobal->AppName()));
+    setWindowIcon(Icons::Icon(QStringLiteral("app")));
+    setFixedSize(ClientWidth, ClientHeight);
+
+    BuildMenus();
+    BuildToolRow();
+    FJobList = new TJobListView(this);
+    FJobList->setObjectName(QStringLiteral("lvFiles"));
+    FJobList->setGeometry(10, 119, 495, 309);
+    const QPixmap background(ExecutableFile(QStringLiteral("skin/lvBack.bmp")));
+    if (!background.isNull()) FJobList->SetBackgroundPicture(background);
+    connect(FJobList, &TJobListView::ContextMenuAt, this, [this](const QPoint& at) {
+        ContextMenuPopup();
+        FContextMenu->popup(at);
+    });
+    connect(FJobList, &TJobListView::PathsDropped, this, &TfrmMain::AddPaths);
+    BuildPreviewGroup();
+    BuildOutputGroup();
+    BuildBrand();
+
+    FBtnStartLarge = new QPushButton(QStringLiteral("&Start"), this);
+    FBtnStartLarge->setObjectName(QStringLiteral("btnStart"));
+    FBtnStartLarge->setProperty("primary", true);
+    FBtnStartLarge->setGeometry(569, 437, 121, 70);
+    FBtnStartLarge->setEnabled(false);
+
+    // Library-load errors go here; the program shows no log.
+    FLog = new QPlainTextEdit(this);
+    FLog->setObjectName(QStringLiteral("memLog"));
+    FLog->hide();
+    for (const char* caption : {"Stop", "Pause", "Resume"}) {
+        auto* hidden = new QPushButton(QString::fromLatin1(caption), this);
+        hidden->setObjectName(QStringLiteral("btn") + QString::fromLatin1(caption));
+        hidden->hide();
+    }
+
+    ApplyTheme(StoredThemeIndex(FGlobal->Settings()));
+
+    const std::wstring libraryFolder = FGlobal->LibraryFolder();
+    if (!FPlayer.AVLibLoaded() && !FPlayer.LoadAVLib(libraryFolder))
+        FLog->appendPlainText(Text(FPlayer.LastErrMsg()));
+    FBinding->Attach(FConverter);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
+}
+
+TfrmMain::~TfrmMain() {
+    FBinding->Detach();
+}
+
+QString TfrmMain::ExecutableFile(const QString& relative) const {
+    return QString::fromStdWString(FGlobal->ExecutableFolder()) + QLatin1Char('/') + relative;
+}
+
+void TfrmMain::BuildPreviewGroup() {
+    auto* group = new QGroupBox(QStringLiteral("Preview"), this);
+    group->setObjectName(QStringLiteral("grpPreview"));
+    group->setGeometry(511, 113, 232, 315);
+    FVideoPanel = new QFrame(group);
+    FVideoPanel->setObjectName(QStringLiteral("pan1"));
+    FVideoPanel->setGeometry(9, 24, 214, 160);
+    FVideoPanel->setAutoFillBackground(true);
+    QPalette black = FVideoPanel->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    FVideoPanel->setPalette(black);
+    FVideoPanel->setStyleSheet(
+        QStringLiteral("QFrame#pan1 { background: black; border: 1px solid #202020; }"));
+
+    FPosition = new QSlider(Qt::Horizontal, group);
+    FPosition->setObjectName(QStringLiteral("trcPreview"));
+    FPosition->setGeometry(9, 190, 214, 20);
+    FElapsed = new QLabel(QStringLiteral("00:00:00"), group);
+    FElapsed->setObjectName(QStringLiteral("lblPosition"));
+    FElapsed->setGeometry(11, 212, 80, 16);
+    FDuration = new QLabel(QStringLiteral("00:00:00"), group);
+    FDuration->setObjectName(QStringLiteral("lblDuration"));
+    FDuration->setGeometry(141, 212, 80, 16);
+    FDuration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    const auto transport = [group](const char* name, const char* icon, const QString& tip, int x) {
+        auto* button = new QToolButton(group);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setIcon(Icons::Icon(QString::fromLatin1(icon)));
+        button->setIconSize(QSize(20, 20));
+        button->setToolTip(tip);
+        button->setGeometry(x, 236, 36, 30);
+        return button;
+    };
+    FPlay = transport("imgbtnPlay", "play", QStringLiteral("Play"), 9);
+    FPause = transport("imgbtnPause", "pause", QStringLiteral("Pause"), 49);
+    FStop = transport("imgbtnStop", "stop", QStringLiteral("Stop"), 89);
+    transport("imgbtnSnapshot", "snapshot", QStringLiteral("Snapshot"), 187);
+
+    FMute = new QCheckBox(QStringLiteral("Mute"), group);
+    FMute->setObjectName(QStringLiteral("ckMute"));
+    FMute->setGeometry(11, 280, 62, 22);
+    FVolume = new QSlider(Qt::Horizontal, group);
+    FVolume->setObjectName(QStringLiteral("trcVolume"));
+    FVolume->setRange(0, 128);
+    FVolume->setToolTip(QStringLiteral("Volume"));
+    FVolume->setGeometry(76, 280, 147, 22);
+}
+
+void TfrmMain::BuildOutputGroup() {
+    auto* group = new QGroupBox(this);
+    group->setObjectName(QStringLiteral("grpOutput"));
+    group->setGeometry(11, 428, 495, 79);
+    auto* formatLabel = new QLabel(QStringLiteral("Output Format:"), group);
+    formatLabel->setGeometry(10, 12, 112, 24);
+    FFormat = new TFormatDropDown(this, TFormatDropDown::OpensUpward, group);
+    FFormat->setObjectName(QStringLiteral("cbFormat"));
+    FFormat->setGeometry(124, 12, 276, 24);
+    connect(FFormat, &TFormatDropDown::FormatChosen, this, [this](int code, const QString& caption) {
+        TIniFile settings = FGlobal->Settings();
+        settings.WriteString("settings", "FormatName", caption.toStdString());
+        settings.WriteString("settings", "FormatCode", std::to_string(code));
+    });
+    connect(FFormat, &TFormatDropDown::CaptionWanted, this, [this] {
+        FFormat->SetCaption(Text(FGlobal->Settings().ReadString("settings", "FormatName", FormatCaption(1))));
+    });
+    auto* settingsButton = new QPushButton(QStringLiteral("Settings"), group);
+    settingsButton->setObjectName(QStringLiteral("btnFormatSettings"));
+    settingsButton->setGeometry(406, 11, 79, 26);
+
+    auto* folderLabel = new QLabel(QStringLiteral("Output Directory:"), group);
+    folderLabel->setGeometry(10, 44, 112, 24);
+    FOutputFolder = new QLineEdit(group);
+    FOutputFolder->setObjectName(QStringLiteral("edtOutput"));
+    FOutputFolder->setReadOnly(true);
+    FOutputFolder->setGeometry(124, 44, 196, 24);
+    FOutputFolder->setStyleSheet(QStringLiteral("QLineEdit { background: #F6F7F8; }"));
+    connect(FOutputFolder, &QLineEdit::textChanged, this, [this](const QString& text) {
+        FGlobal->Settings().WriteString("settings", "OutPutDir", text.toStdString());
+    });
+    auto* brows = new QPushButton(QStringLiteral("Brows"), group);
+    brows->setObjectName(QStringLiteral("btnBrows"));
+    brows->setIcon(Icons::Icon(QStringLiteral("folder")));
+    brows->setGeometry(326, 43, 77, 26);
+    connect(brows, &QPushButton::clicked, this, &TfrmMain::btnBrowsClick);
+    auto* open = new QPushButton(QStringLiteral("Open"), group);
+    open->setObjectName(QStringLiteral("btnOpen"));
+    open->setIcon(Icons::Icon(QStringLiteral("folder-open")));
+    open->setGeometry(408, 43, 77, 26);
+    connect(open, &QPushButton::clicked, this, &TfrmMain::btnOpenClick);
+}
+
+void TfrmMain::BuildBrand() {
+    // The space beside the tool row, above the preview, carries the program's name.
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("imgBrand"));
+    icon->setPixmap(Icons::Pixmap(QStringLiteral("app"), QSize(44, 44)));
+    icon->setGeometry(560, 58, 44, 44);
+    auto* name = new QLabel(this);
+    name->setObjectName(QStringLiteral("lblBrand"));
+    name->setText(QStringLiteral("<div style=\"font-size:17px; font-weight:600;\">Velmora</div>"
+                                 "<div style=\"font-size:11px; color:#6A717C;\">MKV Converter%1</div>")
+                      .arg(Text(FGlobal->AppVersion()).trimmed().prepend(QLatin1Char(' ')).toHtmlEscaped()));
+    name->setGeometry(612, 58, 131, 44);
+}
+
+void TfrmMain::FillFormatList() {
+    const TIniFile settings = FGlobal->Settings();
+    FFormat->Fill(settings, Text(settings.ReadString("settings", "FormatName", FormatCaption(1))));
+}
+
+void TfrmMain::SetOutputFolderText(const QString& folder) {
+    // Setting the same text again still stores it, as the first fill stores the default.
+    if (FOutputFolder->text() == folder)
+        FGlobal->Settings().WriteString("settings", "OutPutDir", folder.toStdString());
+    else
+        FOutputFolder->setText(folder);
+    FOutputFolder->setCursorPosition(0);
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    if (!FShownOnce) {
+        FShownOnce = true;
+        FPlay->setEnabled(true);
+        FPause->setEnabled(false);
+        FStop->setEnabled(false);
+        FPosition->setEnabled(false);
+        const TIniFile settings = FGlobal->Settings();
+        SetOutputFolderText(
+            Text(StoredOutputFolder(settings, WideText::ToUtf8(FGlobal->DefaultOutputFolder()))));
+        FVolume->setValue(StoredVolume(settings));
+        if (const std::optional<bool> mute = StoredMute(settings)) FMute->setChecked(*mute);
+        setWindowTitle(Text(FGlobal->AppName() + FGlobal->AppVersion()));
+        FFormat->SetAvailability([this](int code) { return FormatUnavailableReason(code); });
+        FillFormatList();
+    }
+    QWidget::showEvent(event);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    TIniFile settings = FGlobal->Settings();
+    FFormat->Rows().SaveCollapsed(settings);
+    FFormat->HideList();
+    FBinding->Detach();
+    FConverter.StopConvert();
+    FPlayer.Stop(true);
+    event->accept();
+}
+
+void TfrmMain::ApplyTheme(int index) {
+    TThemeManager::Instance().Apply(this, index);
+    FJobList->SetOddRowColor(Themes::OddRowColor(index < 0 ? 0 : index));
+}

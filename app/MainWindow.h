@@ -1,0 +1,144 @@
+// The main window: the tool row, the job list, the preview pane, the output format and folder, the
+// large Start button and the menus. It owns the conversion component and the preview player.
+#pragma once
+
+#include "DUvuviZOD.h"
+#include "FFPlay/Player.h"
+#include "GlobalObject.h"
+#include "MessagePrompts.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QToolButton;
+class TFormatDropDown;
+class TJobListView;
+class TMediaBinding;
+class TfmDirectory;
+class TfrmAbout;
+
+class TfrmMain : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int ClientWidth = 754;
+    static constexpr int ClientHeight = 517;
+
+    explicit TfrmMain(TAppLocations locations = CurrentAppLocations(), QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    const TGlobalObject& Global() const { return *FGlobal; }
+    TDUvuviZOD& Converter() { return FConverter; }
+    TJobListView* JobList() const { return FJobList; }
+    TFormatDropDown* FormatList() const { return FFormat; }
+    QLineEdit* OutputFolderBox() const { return FOutputFolder; }
+    QSlider* VolumeSlider() const { return FVolume; }
+    QCheckBox* MuteBox() const { return FMute; }
+    QPlainTextEdit* LogMemo() const { return FLog; }
+    QMenu* SkinMenu() const { return FSkinMenu; }
+    QMenu* EditMenu() const { return FEditMenu; }
+    QMenu* ContextMenu() const { return FContextMenu; }
+    TfmDirectory* DirectoryChooser();
+
+    // The files of the command line (or a drop) added as Add adds them; folders add the media files
+    // inside them. Returns how many rows were added.
+    int AddPaths(const QStringList& paths);
+
+  public slots:
+    void btnAddClick();
+    void btnRemoveClick();
+    void btnClearClick();
+    void btnBrowsClick();
+    void btnOpenClick();
+    void CheckAllClick();
+    void UncheckAllClick();
+    void ReverseCheckClick();
+    void CheckClick();
+    void UncheckClick();
+    void SkinClick(int index);
+    void EditMenuPopup();
+    void ContextMenuPopup();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void BuildMenus();
+    void BuildToolRow();
+    void BuildPreviewGroup();
+    void BuildOutputGroup();
+    void BuildBrand();
+    void ApplyTheme(int index);
+    void SkinMenuPopup();
+    void SetOutputFolderText(const QString& folder);
+    void FillFormatList();
+    int AddFiles(const QStringList& files);
+    bool LoadConverterLibraries();
+    // Why a format cannot be chosen with the installed libraries; empty when it can (or while the
+    // libraries are not loaded and nobody can tell).
+    std::string FormatUnavailableReason(int code) const;
+    QString ExecutableFile(const QString& relative) const;
+
+    std::unique_ptr<TGlobalObject> FGlobal;
+    TDUvuviZOD FConverter;
+    ZIRAvezed FPlayer;
+    TMessagePrompts FPrompts;
+    TMediaBinding* FBinding;
+
+    QMenuBar* FMenuBar = nullptr;
+    QMenu* FEditMenu = nullptr;
+    QMenu* FSkinMenu = nullptr;
+    QMenu* FContextMenu = nullptr;
+    std::array<QAction*, 7> FSkinActions{};
+    QAction* FActCrop = nullptr;
+    QAction* FActTrim = nullptr;
+    QAction* FActWaterMark = nullptr;
+    QAction* FActCheckAll = nullptr;
+    QAction* FActUncheckAll = nullptr;
+    QAction* FActReverseCheck = nullptr;
+    QAction* FActCheck = nullptr;
+    QAction* FActUncheck = nullptr;
+    QAction* FCtxCrop = nullptr;
+    QAction* FCtxTrim = nullptr;
+    QAction* FCtxWaterMark = nullptr;
+    QAction* FCtxInfo = nullptr;
+    QAction* FCtxRemove = nullptr;
+    QAction* FCtxClear = nullptr;
+    QAction* FCtxStart = nullptr;
+
+    QToolButton* FBtnAdd = nullptr;
+    QToolButton* FBtnRemove = nullptr;
+    QToolButton* FBtnClear = nullptr;
+    QToolButton* FBtnStart = nullptr;
+    QPushButton* FBtnStartLarge = nullptr;
+    TJobListView* FJobList = nullptr;
+    QFrame* FVideoPanel = nullptr;
+    QSlider* FPosition = nullptr;
+    QLabel* FElapsed = nullptr;
+    QLabel* FDuration = nullptr;
+    QToolButton* FPlay = nullptr;
+    QToolButton* FPause = nullptr;
+    QToolButton* FStop = nullptr;
+    QCheckBox* FMute = nullptr;
+    QSlider* FVolume = nullptr;
+    TFormatDropDown* FFormat = nullptr;
+    QLineEdit* FOutputFolder = nullptr;
+    QPlainTextEdit* FLog = nullptr;
+    QPointer<TfmDirectory> FDirectory;
+    QPointer<TfrmAbout> FAbout;
+    bool FShownOnce = false;
+};

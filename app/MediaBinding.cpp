@@ -1,0 +1,51 @@
+#include "MediaBinding.h"
+
+#include "MainThread.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <thread>
+
+TMediaBinding::TMediaBinding(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<TProgressInfo>();
+    MainThread::SetMainThreadId(std::this_thread::get_id());
+    // The hook runs on the thread that queued a call; it only posts, never waits. It names the
+    // application object, which outlives every window and binding.
+    MainThread::SetWakeHook([] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [] { MainThread::CheckSynchronize(); }, Qt::QueuedConnection);
+    });
+}
+
+TMediaBinding::~TMediaBinding() {
+    Detach();
+}
+
+void TMediaBinding::Attach(TCustomDUvuviZOD& component) {
+    Detach();
+    FComponent = &component;
+    // Emitting from a worker queues the call to receivers on the GUI thread; the arguments are
+    // copied into the queued event, so nothing the worker owns is touched later.
+    component.OnProgress = [this](int index, int frameNumber, int fps, int currentDuration, float quality,
+                                  float bitRate, int64_t currentSize, int totalOutputDuration) {
+        emit Progress(TProgressInfo{index, frameNumber, fps, currentDuration, quality, bitRate, currentSize,
+                                    totalOutputDuration});
+    };
+    component.OnTerminate = [this](int index, bool finished, bool exception, const std::string& message) {
+        emit Terminated(index, finished, exception, QString::fromStdString(message));
+    };
+    component.OnLog = [this](int index, TLogLevel level, const std::string& message) {
+        emit Log(index, static_cast<int>(level), QString::fromStdString(message));
+    };
+}
+
+void TMediaBinding::Detach() {
+    if (!FComponent) return;
+    FComponent->OnProgress = nullptr;
+    FComponent->OnTerminate = nullptr;
+    FComponent->OnLog = nullptr;
+    FComponent->OnCustomHook = nullptr;
+    FComponent = nullptr;
+}

@@ -1,0 +1,89 @@
+// Snapshots: the file name's extension chooses JPEG or BMP, and a JPEG holds the picture's colours
+// (blue, green, red rows with padding, as the bitmap keeps them).
+#include "SnapshotWriter.h"
+
+#include "AppCoreTestSupport.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Left half red, right half blue; 15 pixels make rows of 45 bytes padded to 48.
+void PaintHalves(TBitmap& bitmap) {
+    bitmap.SetSize(15, 8);
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            uint8_t* pixel = bitmap.ScanLine(y) + 3 * x;
+            pixel[0] = x < 7 ? 0 : 255;
+            pixel[2] = x < 7 ? 255 : 0;
+        }
+}
+
+class SnapshotWriter : public ::testing::Test {
+  protected:
+    std::string Path(const std::string& name) const { return (Folder.Path() / name).string(); }
+    TScratchFolder Folder;
+};
+
+TEST_F(SnapshotWriter, TheExtensionChoosesTheFormat) {
+    TBitmap bitmap;
+    PaintHalves(bitmap);
+    const std::string jpeg("\xFF\xD8\xFF", 3);
+    const struct {
+        const char* Name;
+        std::string Magic;
+    } cases[] = {{"a.bmp", "BM"}, {"b.jpg", jpeg}, {"c.JPEG", jpeg}, {"d.Jpg", jpeg},
+                 {"e.png", "BM"}, {"f", "BM"},     {"jpg", "BM"}};
+    for (const auto& c : cases) {
+        std::string error;
+        ASSERT_TRUE(WriteSnapshot(Path(c.Name), bitmap, 75, &error)) << c.Name << ": " << error;
+        EXPECT_EQ(ReadText(Folder.File(c.Name)).substr(0, c.Magic.size()), c.Magic) << c.Name;
+    }
+}
+
+TEST_F(SnapshotWriter, AJpegKeepsTheColoursAndTheSize) {
+    TBitmap bitmap;
+    PaintHalves(bitmap);
+    std::string error;
+    ASSERT_TRUE(WriteSnapshot(Path("frame.jpg"), bitmap, 95, &error)) << error;
+    const QImage image =
+        QImage(QString::fromStdString(Path("frame.jpg"))).convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(image.width(), 15);
+    ASSERT_EQ(image.height(), 8);
+    // JPEG blurs the edge between the halves; away from it the colours stay within a few steps
+    const auto near = [](QRgb pixel, int red, int green, int blue) {
+        return std::abs(qRed(pixel) - red) < 40 && std::abs(qGreen(pixel) - green) < 40 &&
+               std::abs(qBlue(pixel) - blue) < 40;
+    };
+    for (const int y : {0, 7}) {
+        EXPECT_TRUE(near(image.pixel(1, y), 255, 0, 0)) << std::hex << image.pixel(1, y);
+        EXPECT_TRUE(near(image.pixel(13, y), 0, 0, 255)) << std::hex << image.pixel(13, y);
+    }
+}
+
+TEST_F(SnapshotWriter, TheJpegQualityReachesTheEncoder) {
+    TBitmap bitmap(64, 64);
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Stride(); ++x)
+            bitmap.ScanLine(y)[x] = static_cast<uint8_t>((x * 37 + y * 101) ^ (x * y));
+    std::string error;
+    ASSERT_TRUE(WriteSnapshot(Path("low.jpg"), bitmap, 5, &error)) << error;
+    ASSERT_TRUE(WriteSnapshot(Path("high.jpg"), bitmap, 100, &error)) << error;
+    EXPECT_LT(ReadText(Folder.File("low.jpg")).size() * 2, ReadText(Folder.File("high.jpg")).size());
+}
+
+TEST_F(SnapshotWriter, AFileThatCannotBeWrittenGivesItsNameAndReason) {
+    TBitmap bitmap(2, 2);
+    for (const std::string name : {"/nonexistent-folder/x.jpg", "/nonexistent-folder/x.bmp"}) {
+        std::string error;
+        EXPECT_FALSE(WriteSnapshot(name, bitmap, 75, &error));
+        EXPECT_EQ(error.substr(0, name.size() + 2), name + ": ") << error;
+        EXPECT_GT(error.size(), name.size() + 2) << "a reason follows the name";
+    }
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+#include "GuiTestSupport.h"
+
+#include "DesktopServices.h"
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+TProgramFolder::TProgramFolder() {
+    QDir(FDir.path()).mkpath(QStringLiteral("home"));
+    QFile::copy(QStringLiteral(VELMORA_CATALOGUE), File(QStringLiteral("velmoramkvformat.ini")));
+}
+
+TAppLocations TProgramFolder::Locations() {
+    TAppLocations locations;
+    locations.ExecutableFolder = Path().toStdWString();
+    locations.Home = Home().toStdWString();
+    locations.ConfigHome = File(QStringLiteral("config")).toStdWString();
+    locations.DataFolder = Path().toStdWString();
+    const std::set<std::wstring> readOnly = ReadOnlyFolders;
+    locations.FolderWritable = [readOnly](const std::wstring& folder) {
+        return !readOnly.contains(folder) && QDir(QString::fromStdWString(folder)).exists();
+    };
+    return locations;
+}
+
+std::string TProgramFolder::SettingsText() const {
+    std::ifstream in(SettingsFile().toStdString());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void TProgramFolder::WriteSettings(const std::string& text) const {
+    std::ofstream(SettingsFile().toStdString()) << text;
+}
+
+std::unique_ptr<TfrmMain> ShowMainWindow(TProgramFolder& folder) {
+    auto window = std::make_unique<TfrmMain>(folder.Locations());
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+    return window;
+}
+
+void WhenModal(std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer = std::move(answer)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        answer(modal);
+    });
+    timer->start();
+}
+
+void CloseNextMessageBox(TSeenBox& seen) {
+    WhenModal([&seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) return;
+        seen.Seen = true;
+        seen.Caption = box->windowTitle();
+        seen.Text = box->text();
+        seen.Icon = box->icon();
+        box->done(box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::Ok);
+    });
+}
+
+TOpenedUrls::TOpenedUrls() {
+    SetOpenUrlHandler([this](const QUrl& url) {
+        Urls << url;
+        return true;
+    });
+}
+
+TOpenedUrls::~TOpenedUrls() {
+    SetOpenUrlHandler({});
+}
+
+QString Fixture(const char* name) {
+    return QStringLiteral(VELMORA_FIXTURE_DIR) + QLatin1Char('/') + QString::fromLatin1(name);
+}
+
+QString CopyFixture(const char* name, const QString& folder, const QString& newName) {
+    QDir().mkpath(folder);
+    const QString target = folder + QLatin1Char('/') + newName;
+    QFile::copy(Fixture(name), target);
+    return target;
+}

@@ -1,0 +1,68 @@
+// Shared helpers of the window tests: a program folder of its own for each test (settings file,
+// catalogue, home), answering modal dialogs from the event loop, recording opened addresses, and
+// the generated media files.
+#pragma once
+
+#include "GlobalObject.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+// A scratch program folder: settings beside the "executable", the shipped catalogue copied there,
+// a home folder inside it.
+class TProgramFolder {
+  public:
+    TProgramFolder();
+    QString Path() const { return FDir.path(); }
+    QString File(const QString& name) const { return FDir.filePath(name); }
+    QString Home() const { return FDir.filePath(QStringLiteral("home")); }
+    QString SettingsFile() const { return File(QStringLiteral("velmoraveroduvurivo.ini")); }
+    // Folders that count as read-only or optical media.
+    std::set<std::wstring> ReadOnlyFolders;
+    TAppLocations Locations();
+    // The settings file's text, empty when there is none.
+    std::string SettingsText() const;
+    void WriteSettings(const std::string& text) const;
+
+  private:
+    QTemporaryDir FDir;
+};
+
+class TfrmMain;
+// The main window over the folder, shown and exposed; null when it never showed.
+std::unique_ptr<TfrmMain> ShowMainWindow(TProgramFolder& folder);
+
+// Calls `answer` with the next modal window that opens (checked every few milliseconds from the
+// event loop), then stops looking.
+void WhenModal(std::function<void(QWidget*)> answer);
+
+// What a message box said; filled by CloseNextMessageBox when the box opens.
+struct TSeenBox {
+    bool Seen = false;
+    QString Caption;
+    QString Text;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+};
+// Closes the next message box with its default button and records what it showed.
+void CloseNextMessageBox(TSeenBox& seen);
+
+// Records every address handed to the desktop while alive, instead of opening it.
+class TOpenedUrls {
+  public:
+    TOpenedUrls();
+    ~TOpenedUrls();
+    QList<QUrl> Urls;
+};
+
+// A generated media file of the test suite.
+QString Fixture(const char* name);
+// A copy of a fixture under another name in `folder`.
+QString CopyFixture(const char* name, const QString& folder, const QString& newName);

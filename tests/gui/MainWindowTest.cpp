@@ -1,0 +1,303 @@
+// The main window's start-up, settings, menus, themes, Help entries, About box and the
+// application's error handler, driven through real events on the offscreen platform.
+#include "Application.h"
+#include "FFmpeg/Engine.h"
+#include "GuiTestSupport.h"
+#include "JobListView.h"
+#include "MainWindow.h"
+#include "ThemeManager.h"
+#include "Themes.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+// The captions of a menu's entries in order, "-" for a separator.
+QStringList Captions(const QMenu* menu) {
+    QStringList captions;
+    for (const QAction* action : menu->actions())
+        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return captions;
+}
+
+QMenu* TopMenu(const TfrmMain& window, const QString& caption) {
+    for (QAction* action : window.findChild<QMenuBar*>()->actions())
+        if (action->text() == caption) return action->menu();
+    return nullptr;
+}
+
+// Opens the menu as a click would (its aboutToShow runs) and closes it again.
+void OpenAndClose(QMenu* menu) {
+    menu->popup(QPoint(0, 0));
+    QTest::qWait(1);
+    menu->hide();
+}
+
+QList<int> CheckedSkins(const TfrmMain& window) {
+    QList<int> checked;
+    const QList<QAction*> actions = window.SkinMenu()->actions();
+    for (int i = 0; i < actions.size(); ++i)
+        if (actions[i]->isChecked()) checked << i;
+    return checked;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void freshStartShowsTheDefaults();
+    void storedValuesOutOfRange_data();
+    void storedValuesOutOfRange();
+    void skinMenuSwitchesThemeAndRemembersIt();
+    void menusListTheirEntriesInOrder();
+    void exitClosesAndSavesTheFormatList();
+    void helpEntriesOpenTheirAddresses();
+    void aboutBoxShowsNameAndSite();
+    void errorsReachingTheEventLoopAreShown_data();
+    void errorsReachingTheEventLoopAreShown();
+};
+
+void MainWindowTest::freshStartShowsTheDefaults() {
+    TProgramFolder folder;
+    const auto window = ShowMainWindow(folder);
+    QVERIFY(window);
+    QCOMPARE(window->size(), QSize(754, 517));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Velmora MKV Converter ver 1.20 "));
+    QCOMPARE(ApplicationTitle(), QStringLiteral("Velmora MKV Converter"));
+    QCOMPARE(TThemeManager::Instance().CurrentIndex(), 0);
+    OpenAndClose(window->SkinMenu());
+    QCOMPARE(CheckedSkins(*window), QList<int>{0});
+    const QString defaultFolder = folder.Home() + QStringLiteral("/videoconverter");
+    QCOMPARE(window->OutputFolderBox()->text(), defaultFolder);
+    // the first fill already stores the default
+    QVERIFY(folder.SettingsText().find("OutPutDir=" + defaultFolder.toStdString()) != std::string::npos);
+    QCOMPARE(window->VolumeSlider()->value(), 0);
+    QVERIFY(!window->MuteBox()->isChecked());
+    QVERIFY(!window->findChild<QToolButton*>(QStringLiteral("btnRemove"))->isEnabled());
+    QVERIFY(!window->findChild<QPushButton*>(QStringLiteral("btnStart"))->isEnabled());
+    QVERIFY(window->findChild<QToolButton*>(QStringLiteral("imgbtnPlay"))->isEnabled());
+    QVERIFY(!window->findChild<QToolButton*>(QStringLiteral("imgbtnPause"))->isEnabled());
+    QVERIFY(!window->findChild<QSlider*>(QStringLiteral("trcPreview"))->isEnabled());
+    // the control places of the layout
+    QCOMPARE(window->JobList()->geometry(), QRect(10, 119, 495, 309));
+    QCOMPARE(window->findChild<QWidget*>(QStringLiteral("grpPreview"))->geometry(),
+             QRect(511, 113, 232, 315));
+    QCOMPARE(window->findChild<QWidget*>(QStringLiteral("grpOutput"))->geometry(), QRect(11, 428, 495, 79));
+    QCOMPARE(window->findChild<QPushButton*>(QStringLiteral("btnStart"))->geometry(),
+             QRect(569, 437, 121, 70));
+    const char* const tools[] = {"btnAdd", "btnRemove", "btnClear", "btnSettings", "btnStartTool", "btnExit"};
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(window->findChild<QToolButton*>(QString::fromLatin1(tools[i]))->geometry(),
+                 QRect(10 + 81 * i, 49, 81, 66));
+    QVERIFY(window->LogMemo()->isHidden());
+}
+
+void MainWindowTest::storedValuesOutOfRange_data() {
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<QList<int>>("marked");
+    QTest::addColumn<int>("volume");
+    QTest::addColumn<bool>("muted");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("skin 9") << "[settings]\nskinIndex=9\n"
+                            << 0 << QList<int>{} << 0 << false << "skinIndex=9";
+    QTest::newRow("skin -1") << "[settings]\nskinIndex=-1\n"
+                             << 0 << QList<int>{} << 0 << false << "skinIndex=-1";
+    QTest::newRow("skin 3") << "[settings]\nskinIndex=3\n"
+                            << 3 << QList<int>{3} << 0 << false << "skinIndex=3";
+    QTest::newRow("volume 200") << "[settings]\nvolume=200\n"
+                                << 0 << QList<int>{0} << 64 << false << "volume=200";
+    QTest::newRow("volume garbage") << "[settings]\nvolume=loud\n"
+                                    << 0 << QList<int>{0} << 0 << false << "volume=loud";
+    QTest::newRow("volume 128 mute 1") << "[Settings]\nVolume=128\nMUTE=1\n"
+                                       << 0 << QList<int>{0} << 128 << true << "MUTE=1";
+    QTest::newRow("mute 5 leaves the box") << "[settings]\nmute=5\n"
+                                           << 0 << QList<int>{0} << 0 << false << "mute=5";
+}
+
+void MainWindowTest::storedValuesOutOfRange() {
+    QFETCH(QString, settings);
+    QFETCH(int, theme);
+    QFETCH(QList<int>, marked);
+    QFETCH(int, volume);
+    QFETCH(bool, muted);
+    QFETCH(QString, kept);
+    TProgramFolder folder;
+    folder.WriteSettings(settings.toStdString());
+    const auto window = ShowMainWindow(folder);
+    QVERIFY(window);
+    QCOMPARE(TThemeManager::Instance().CurrentIndex(), theme);
+    OpenAndClose(window->SkinMenu());
+    QCOMPARE(CheckedSkins(*window), marked);
+    QCOMPARE(window->VolumeSlider()->value(), volume);
+    QCOMPARE(window->MuteBox()->isChecked(), muted);
+    QVERIFY(folder.SettingsText().find(kept.toStdString()) != std::string::npos);
+}
+
+void MainWindowTest::skinMenuSwitchesThemeAndRemembersIt() {
+    TProgramFolder folder;
+    const auto window = ShowMainWindow(folder);
+    QVERIFY(window);
+    OpenAndClose(window->SkinMenu());
+    QAction* green = window->SkinMenu()->actions().at(5);
+    QCOMPARE(green->text(), QStringLiteral("Green"));
+    green->trigger();
+    QCOMPARE(TThemeManager::Instance().CurrentIndex(), 5);
+    QCOMPARE(CheckedSkins(*window), QList<int>{5});
+    QVERIFY(window->isVisible());
+    QVERIFY(folder.SettingsText().find("skinIndex=5") != std::string::npos);
+    // the job list's odd rows follow the theme
+    QCOMPARE(Themes::OddRowColor(5), QColor(0xE2, 0xF7, 0xE1));
+
+    // choosing the marked entry again changes nothing, and keeps its mark
+    OpenAndClose(window->SkinMenu());
+    folder.WriteSettings(folder.SettingsText() + "\n; untouched\n");
+    green->trigger();
+    QCOMPARE(CheckedSkins(*window), QList<int>{5});
+    QVERIFY(folder.SettingsText().find("; untouched") != std::string::npos);
+
+    // a theme copied by a window shown later
+    QWidget other;
+    TThemeManager::Instance().ApplyCurrent(&other);
+    QCOMPARE(other.styleSheet(), window->styleSheet());
+}
+
+void MainWindowTest::menusListTheirEntriesInOrder() {
+    TProgramFolder folder;
+    const auto window = ShowMainWindow(folder);
+    QVERIFY(window);
+    QStringList top;
+    for (const QAction* action : window->findChild<QMenuBar*>()->actions())
+        top << action->text();
+    QCOMPARE(top, (QStringList{"&File", "&Edit", "&Tools", "&Help"}));
+    QCOMPARE(Captions(TopMenu(*window, "&File")),
+             (QStringList{"&Add", "&Remove", "&Clear", "&Start", "-", "Se&ttings", "&Exit"}));
+    QCOMPARE(Captions(TopMenu(*window, "&Edit")),
+             (QStringList{"&Crop", "&Trim", "&Water Mark", "-", "&Check All", "&Uncheck All",
+                          "&Reverse Check", "-", "C&heck", "U&ncheck"}));
+    QCOMPARE(Captions(TopMenu(*window, "&Tools")), (QStringList{"&Preference", "&Skin"}));
+    QCOMPARE(Captions(window->SkinMenu()),
+             (QStringList{"Default", "Gray", "Orange", "Purple", "Red", "Green", "Light blue"}));
+    QCOMPARE(Captions(TopMenu(*window, "&Help")),
+             (QStringList{"&Help", "-", "&Web Site", "&Support and Contact", "&About"}));
+    QCOMPARE(Captions(window->ContextMenu()),
+             (QStringList{"&Crop", "&Trim", "&Water Mark", "Video Infomation", "-", "Add", "Remove", "Clear",
+                          "Start"}));
+    QStringList tools;
+    for (const char* name : {"btnAdd", "btnRemove", "btnClear", "btnSettings", "btnStartTool", "btnExit"})
+        tools << window->findChild<QToolButton*>(QString::fromLatin1(name))->text();
+    QCOMPARE(tools, (QStringList{"&Add", "&Remove", "&Clear", "&Settings", "&Start", "&Exit"}));
+}
+
+void MainWindowTest::exitClosesAndSavesTheFormatList() {
+    TProgramFolder folder;
+    const auto window = ShowMainWindow(folder);
+    QVERIFY(window);
+    QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
+    QVERIFY(!window->isVisible());
+    const TIniFile settings(folder.SettingsFile().toStdWString());
+    for (const char* key : {"0", "1", "2"})
+        QCOMPARE(settings.ReadString("lstformat", key, ""), std::string("1"));
+
+    const auto again = ShowMainWindow(folder);
+    QVERIFY(again);
+    QAction* exit = TopMenu(*again, "&File")->actions().last();
+    QCOMPARE(exit->text(), QStringLiteral("&Exit"));
+    exit->trigger();
+    QVERIFY(!again->isVisible());
+}
+
+void MainWindowTest::helpEntriesOpenTheirAddresses() {
+    TProgramFolder folder;
+    const auto window = ShowMainWindow(folder);
+    QVERIFY(window);
+    TOpenedUrls opened;
+    QMenu* help = TopMenu(*window, "&Help");
+    for (QAction* action : help->actions())
+        if (!action->isSeparator() && action->text() != QStringLiteral("&About")) action->trigger();
+    QCOMPARE(opened.Urls.size(), 3);
+    QCOMPARE(opened.Urls[0], QUrl(QString::fromStdString(window->Global().HelpURL())));
+    QCOMPARE(opened.Urls[1], QUrl(QString::fromStdString(window->Global().WebSiteURL())));
+    QVERIFY(opened.Urls[2].isValid());
+    QVERIFY(opened.Urls[2] != opened.Urls[1]);
+}
+
+void MainWindowTest::aboutBoxShowsNameAndSite() {
+    TProgramFolder folder;
+    const auto window = ShowMainWindow(folder);
+    QVERIFY(window);
+    TOpenedUrls opened;
+    QString name;
+    QSize size;
+    WhenModal([&](QWidget* about) {
+        size = about->size();
+        name = about->findChild<QLabel*>(QStringLiteral("lblName"))->text();
+        QLabel* link = about->findChild<QLabel*>(QStringLiteral("lblWebSite"));
+        emit link->linkActivated(QString::fromStdString(window->Global().WebSiteURL()));
+        QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+    });
+    TopMenu(*window, "&Help")->actions().last()->trigger();
+    QCOMPARE(size, QSize(330, 168));
+    QCOMPARE(name, QStringLiteral("Velmora MKV Converter ver 1.20 "));
+    QCOMPARE(opened.Urls.size(), 1);
+}
+
+void MainWindowTest::errorsReachingTheEventLoopAreShown_data() {
+    QTest::addColumn<bool>("engineError");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("engine, letter") << true << "Unknown encoder xyz"
+                                    << "Unknown encoder xyz." << int(QMessageBox::Warning);
+    QTest::newRow("engine, digit") << true << "Error code 22"
+                                   << "Error code 22." << int(QMessageBox::Warning);
+    QTest::newRow("other, question") << false << "Is it there?"
+                                     << "Is it there?." << int(QMessageBox::Critical);
+    QTest::newRow("other, bang") << false << "Failed!"
+                                 << "Failed!" << int(QMessageBox::Critical);
+    QTest::newRow("other, period") << false << "Failed."
+                                   << "Failed." << int(QMessageBox::Critical);
+    QTest::newRow("other, blank") << false << "Failed "
+                                  << "Failed " << int(QMessageBox::Critical);
+}
+
+void MainWindowTest::errorsReachingTheEventLoopAreShown() {
+    QFETCH(bool, engineError);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QFETCH(int, icon);
+    SetApplicationTitle(QStringLiteral("Velmora MKV Converter"));
+    TSeenBox seen;
+    CloseNextMessageBox(seen);
+    QObject target;
+    QTimer::singleShot(0, &target, [engineError, message] {
+        if (engineError) throw FFmpegException(message.toStdString());
+        throw std::runtime_error(message.toStdString());
+    });
+    QTRY_VERIFY(seen.Seen);
+    QCOMPARE(seen.Text, shown);
+    QCOMPARE(int(seen.Icon), icon);
+    QCOMPARE(seen.Caption, QStringLiteral("Velmora MKV Converter"));
+}
+
+int main(int argc, char** argv) {
+    TVelmoraApplication application(argc, argv);
+    InstallBaseStyle(application);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainWindowTest.moc"

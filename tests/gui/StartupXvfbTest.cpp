@@ -1,0 +1,133 @@
+// The real program's start in a real window (run under Xvfb): splash, main window, the files of the
+// command line in the job list, and screenshots of the window in every theme, kept in the build
+// tree.
+#include "Application.h"
+#include "Cover.h"
+#include "FormatDropDown.h"
+#include "GuiTestSupport.h"
+#include "JobListView.h"
+#include "MainWindow.h"
+#include "Startup.h"
+#include "ThemeManager.h"
+#include "Themes.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <memory>
+
+class StartupXvfbTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void programStartsWithItsFiles();
+    void realProgramOpensItsWindow();
+};
+
+namespace {
+
+QImage GrabWindow(QWidget* window) {
+    return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+} // namespace
+
+void StartupXvfbTest::programStartsWithItsFiles() {
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    TProgramFolder folder;
+    const QString shots = QStringLiteral(VELMORA_SCREENSHOT_DIR);
+    QDir().mkpath(shots);
+    QElapsedTimer clock;
+    clock.start();
+    const QString videos = folder.File(QStringLiteral("Videos"));
+    const QStringList files = {CopyFixture("mpeg4_mp3.avi", videos, QStringLiteral("Harbour at dusk.avi")),
+                               CopyFixture("h264_aac.mp4", videos, QStringLiteral("Birthday party.mp4"))};
+    const std::unique_ptr<TfrmMain> window(StartVelmora(files, folder.Locations()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Velmora MKV Converter ver 1.20 "));
+    QTRY_COMPARE(window->JobList()->JobCount(), 2);
+    // the splash goes at the first one-second tick after the main window shows
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !window->findChild<TfrmCover*>() && QApplication::topLevelWidgets().size() > 0 &&
+            [] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (qobject_cast<TfrmCover*>(w) && w->isVisible()) return false;
+                return true;
+            }(),
+        5000);
+    QVERIFY(clock.elapsed() >= 900);
+    QTest::qWait(100);
+
+    const QImage shot = GrabWindow(window.get());
+    QCOMPARE(shot.size() / shot.devicePixelRatio(), QSize(754, 517));
+    QCOMPARE(window->size(), QSize(754, 517));
+    QVERIFY(shot.save(shots + QStringLiteral("/main-window.png")));
+
+    // every theme, with the two rows and with an empty list
+    for (int theme = 0; theme < Themes::ThemeCount; ++theme) {
+        window->SkinMenu()->actions().at(theme)->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTest::qWait(100);
+        QVERIFY(GrabWindow(window.get()).save(shots + QStringLiteral("/theme-%1-full.png").arg(theme)));
+    }
+    // the format list open over the window, video formats expanded, the pointer on a row
+    TFormatDropDown* formats = window->FormatList();
+    QTest::mouseClick(formats->Arrow(), Qt::LeftButton);
+    QVERIFY(formats->ListShowing());
+    TFormatListBox* list = formats->List();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, QPoint(8, 30));
+    QTest::mouseMove(list->viewport(), QPoint(120, 5 * 20 + 10));
+    QTest::qWait(100);
+    QVERIFY(GrabWindow(window.get()).save(shots + QStringLiteral("/format-list.png")));
+    formats->HideList();
+
+    window->btnClearClick();
+    for (int theme = 0; theme < Themes::ThemeCount; ++theme) {
+        window->SkinMenu()->actions().at(theme)->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTest::qWait(100);
+        QVERIFY(GrabWindow(window.get()).save(shots + QStringLiteral("/theme-%1-empty.png").arg(theme)));
+    }
+    window->close();
+}
+
+// The program itself, started as a user starts it: its window appears on the display with its
+// caption and size.
+void StartupXvfbTest::realProgramOpensItsWindow() {
+    TProgramFolder folder;
+    QProcess program;
+    program.setProgram(QStringLiteral(VELMORA_PROGRAM));
+    program.setArguments({Fixture("mpeg4_mp3.avi")});
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start();
+    QVERIFY(program.waitForStarted());
+    const QString caption = QStringLiteral("Velmora MKV Converter ver 1.20 ");
+    QString info;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000 && !info.contains(QStringLiteral("Map State: IsViewable"))) {
+        QProcess xwininfo;
+        xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-name"), caption});
+        xwininfo.waitForFinished();
+        info = QString::fromUtf8(xwininfo.readAllStandardOutput());
+        QTest::qWait(200);
+    }
+    QVERIFY2(info.contains(QStringLiteral("Map State: IsViewable")), qPrintable(info));
+    QVERIFY2(info.contains(QStringLiteral("Width: 754")), qPrintable(info));
+    QVERIFY2(info.contains(QStringLiteral("Height: 517")), qPrintable(info));
+    QCOMPARE(program.state(), QProcess::Running);
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+}
+
+int main(int argc, char** argv) {
+    TVelmoraApplication application(argc, argv);
+    InstallBaseStyle(application);
+    StartupXvfbTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "StartupXvfbTest.moc"
