@@ -26,7 +26,7 @@ TfrmAbout::TfrmAbout(const TGlobalObject& global, QWidget* owner) : QDialog(owne
     FLink->setGeometry(15, 96, 300, 18);
     FLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(FLink, &QLabel::linkActivated, this, [](const QString& link) { OpenDesktopUrl(QUrl(link)); });
-    auto* owner1 = new QLabel(QStringLiteral("Made by the Velmora team"), this);
+    auto* owner1 = new QLabel(QStringLiteral("By the Velmora team"), this);
     owner1->setGeometry(75, 22, 160, 18);
     auto* owner2 = new QLabel(QStringLiteral("Free to use and share"), this);
     owner2->setGeometry(75, 42, 160, 18);

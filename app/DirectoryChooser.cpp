@@ -56,7 +56,7 @@ void TfmDirectory::SelectFolder(const QString& folder) {
     if (!index.isValid()) return;
     FTree->setCurrentIndex(index);
     FTree->expand(index);
-    FTree->scrollTo(index);
+    FTree->scrollTo(index, QAbstractItemView::PositionAtCenter);
     UpdateOkButton();
 }
 

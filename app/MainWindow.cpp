@@ -161,6 +161,7 @@ void TfrmMain::BuildOutputGroup() {
     auto* settingsButton = new QPushButton(QStringLiteral("Settings"), group);
     settingsButton->setObjectName(QStringLiteral("btnFormatSettings"));
     settingsButton->setGeometry(406, 11, 79, 26);
+    connect(settingsButton, &QPushButton::clicked, this, &TfrmMain::btnFormatSettingsClick);
 
     auto* folderLabel = new QLabel(QStringLiteral("Output Directory:"), group);
     folderLabel->setGeometry(10, 44, 112, 24);

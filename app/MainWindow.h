@@ -30,6 +30,10 @@ class TJobListView;
 class TMediaBinding;
 class TfmDirectory;
 class TfrmAbout;
+class TfrmSettings;
+class TfrmPreference;
+class TfrmWaterMark;
+class TfrmFileInfo;
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -52,6 +56,10 @@ class TfrmMain : public QWidget {
     QMenu* EditMenu() const { return FEditMenu; }
     QMenu* ContextMenu() const { return FContextMenu; }
     TfmDirectory* DirectoryChooser();
+    TfrmSettings* ProfileEditor();
+    TfrmPreference* Preferences();
+    TfrmWaterMark* WaterMarkEditor();
+    TfrmFileInfo* FileInformation();
 
     // The files of the command line (or a drop) added as Add adds them; folders add the media files
     // inside them. Returns how many rows were added.
@@ -62,6 +70,13 @@ class TfrmMain : public QWidget {
     void btnRemoveClick();
     void btnClearClick();
     void btnBrowsClick();
+    // The profile editor; the button beside the format box saves the format list's state first.
+    void btnSettingsClick();
+    void btnFormatSettingsClick();
+    void PreferenceClick();
+    // The selected row's watermark editor and file information.
+    void WaterMarkClick();
+    void VideoInformationClick();
     void btnOpenClick();
     void CheckAllClick();
     void UncheckAllClick();
@@ -140,5 +155,9 @@ class TfrmMain : public QWidget {
     QPlainTextEdit* FLog = nullptr;
     QPointer<TfmDirectory> FDirectory;
     QPointer<TfrmAbout> FAbout;
+    QPointer<TfrmSettings> FSettings;
+    QPointer<TfrmPreference> FPreference;
+    QPointer<TfrmWaterMark> FWaterMark;
+    QPointer<TfrmFileInfo> FFileInfo;
     bool FShownOnce = false;
 };

@@ -28,7 +28,7 @@ void TfrmMain::BuildMenus() {
     file->addAction(QStringLiteral("&Clear"), this, &TfrmMain::btnClearClick);
     file->addAction(QStringLiteral("&Start"));
     file->addSeparator();
-    file->addAction(QStringLiteral("Se&ttings"));
+    file->addAction(QStringLiteral("Se&ttings"), this, &TfrmMain::btnSettingsClick);
     file->addAction(QStringLiteral("&Exit"), this, &QWidget::close);
 
     FEditMenu = FMenuBar->addMenu(QStringLiteral("&Edit"));
@@ -46,7 +46,7 @@ void TfrmMain::BuildMenus() {
     connect(FEditMenu, &QMenu::aboutToShow, this, &TfrmMain::EditMenuPopup);
 
     QMenu* tools = FMenuBar->addMenu(QStringLiteral("&Tools"));
-    tools->addAction(QStringLiteral("&Preference"));
+    tools->addAction(QStringLiteral("&Preference"), this, &TfrmMain::PreferenceClick);
     FSkinMenu = tools->addMenu(QStringLiteral("&Skin"));
     for (int i = 0; i < Themes::ThemeCount; ++i) {
         QAction* action = FSkinMenu->addAction(QString::fromLatin1(Themes::ThemeCaption(i)));
@@ -73,8 +73,9 @@ void TfrmMain::BuildMenus() {
     FContextMenu->setObjectName(QStringLiteral("pmFiles"));
     FCtxCrop = FContextMenu->addAction(QStringLiteral("&Crop"));
     FCtxTrim = FContextMenu->addAction(QStringLiteral("&Trim"));
-    FCtxWaterMark = FContextMenu->addAction(QStringLiteral("&Water Mark"));
-    FCtxInfo = FContextMenu->addAction(QStringLiteral("Video Infomation"));
+    FCtxWaterMark = FContextMenu->addAction(QStringLiteral("&Water Mark"), this, &TfrmMain::WaterMarkClick);
+    FCtxInfo =
+        FContextMenu->addAction(QStringLiteral("Video Infomation"), this, &TfrmMain::VideoInformationClick);
     FContextMenu->addSeparator();
     FContextMenu->addAction(QStringLiteral("Add"), this, &TfrmMain::btnAddClick);
     FCtxRemove = FContextMenu->addAction(QStringLiteral("Remove"), this, &TfrmMain::btnRemoveClick);
@@ -116,6 +117,8 @@ void TfrmMain::BuildToolRow() {
         } else if (qstrcmp(b.Name, "btnClear") == 0) {
             FBtnClear = button;
             connect(button, &QToolButton::clicked, this, &TfrmMain::btnClearClick);
+        } else if (qstrcmp(b.Name, "btnSettings") == 0) {
+            connect(button, &QToolButton::clicked, this, &TfrmMain::btnSettingsClick);
         } else if (qstrcmp(b.Name, "btnStartTool") == 0) {
             FBtnStart = button;
         } else if (qstrcmp(b.Name, "btnExit") == 0) {

@@ -233,7 +233,7 @@ class TThemeManagerTest : public QObject {
              {"add",      "remove",      "clear",        "settings",       "start",          "exit",
               "play",     "pause",       "stop",         "snapshot",       "mute",           "volume",
               "folder",   "folder-open", "category-mkv", "category-video", "category-audio", "expand",
-              "collapse", "app"})
+              "collapse", "app", "text-overlay", "image-overlay", "watermark"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everyNamedIconDraws() {

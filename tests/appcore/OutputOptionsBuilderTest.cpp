@@ -24,8 +24,8 @@ class Builder : public ::testing::Test {
             text += key + "=" + value + "\n";
         WriteText(Folder.File(file), text);
     }
-    TOutputOptions Build(const TKeys& settings, const TKeys& catalogue, const TSourceVideo& source = {640, 480, 900000},
-                         const std::string& zoom = "lbox") {
+    TOutputOptions Build(const TKeys& settings, const TKeys& catalogue,
+                         const TSourceVideo& source = {640, 480, 900000}, const std::string& zoom = "lbox") {
         Write("settings.ini", settings);
         Write("catalogue.ini", catalogue);
         TlvFilesRecord job;
@@ -33,8 +33,8 @@ class Builder : public ::testing::Test {
         TOutputOptions out;
         InitOutputOptions(out);
         InitInputOptions(In);
-        BuildOutputOptions(TIniFile(Folder.File("settings.ini")), TIniFile(Folder.File("catalogue.ini")),
-                           500, job, out, source, In, Prompts);
+        BuildOutputOptions(TIniFile(Folder.File("settings.ini")), TIniFile(Folder.File("catalogue.ini")), 500,
+                           job, out, source, In, Prompts);
         return out;
     }
 
@@ -45,7 +45,8 @@ class Builder : public ::testing::Test {
 
 TEST_F(Builder, AnAudioOnlyProfileSetsTheAudioFieldsAndDropsVideo) {
     const TOutputOptions out = Build(
-        {{"paraAudioEncoder", "libmp3lame"}, {"paraAudioBitRate", "128"}, {"paraSampleRate", "as source"}}, {});
+        {{"paraAudioEncoder", "libmp3lame"}, {"paraAudioBitRate", "128"}, {"paraSampleRate", "as source"}},
+        {});
     EXPECT_EQ(out.AudioCodec, "libmp3lame");
     EXPECT_EQ(out.AudioBitrate, 128000);
     EXPECT_EQ(out.AudioSampleRate, -1);
@@ -64,8 +65,8 @@ TEST_F(Builder, Mpeg4CarriesTheDivxTagOnlyInAvi) {
 }
 
 TEST_F(Builder, ADvdPresetSetsOnlyTheTargetAndTheAspect) {
-    const TOutputOptions out = Build({{"paraVideoSize", "720x576"}, {"paraVideoEncoder", "mpeg2video"}},
-                                     {{"Format", "PAL-DVD"}});
+    const TOutputOptions out =
+        Build({{"paraVideoSize", "720x576"}, {"paraVideoEncoder", "mpeg2video"}}, {{"Format", "PAL-DVD"}});
     EXPECT_EQ(out.TargetType, 3);
     EXPECT_EQ(out.TargetNorm, 1);
     EXPECT_EQ(out.Aspect, "16:9");
@@ -81,14 +82,16 @@ struct TSizeCase {
     std::string FrameSize;
 };
 
-void PrintTo(const TSizeCase& c, std::ostream* os) { *os << "\"" << c.VideoSize << "\""; }
+void PrintTo(const TSizeCase& c, std::ostream* os) {
+    *os << "\"" << c.VideoSize << "\"";
+}
 
 class BuilderSizes : public Builder, public ::testing::WithParamInterface<TSizeCase> {};
 
 TEST_P(BuilderSizes, AFrameSizeWithoutBothNumbersAsksForTheDefault) {
     Prompts.Answer = GetParam().Answer;
-    const TOutputOptions out =
-        Build({{"paraVideoEncoder", "mpeg4"}, {"paraVideoSize", GetParam().VideoSize}}, {}, {640, 480, 0}, "full");
+    const TOutputOptions out = Build({{"paraVideoEncoder", "mpeg4"}, {"paraVideoSize", GetParam().VideoSize}},
+                                     {}, {640, 480, 0}, "full");
     EXPECT_EQ(!Prompts.Questions.empty(), GetParam().Asked);
     if (GetParam().Asked) {
         EXPECT_EQ(Prompts.Questions[0].second, "Error output Video Size.Use the default size 320x240?");
@@ -104,9 +107,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, BuilderSizes,
                                            TSizeCase{"abcx200", false, false, "640x200"}));
 
 TEST_F(Builder, H263SizesSnapToTheSizesItAllows) {
-    const TOutputOptions out = Build({{"paraVideoEncoder", "h263"}, {"paraVideoSize", "400x300"}}, {}, {640, 480, 0}, "full");
+    const TOutputOptions out =
+        Build({{"paraVideoEncoder", "h263"}, {"paraVideoSize", "400x300"}}, {}, {640, 480, 0}, "full");
     EXPECT_EQ(out.FrameSize, "704x576");
-    const TOutputOptions cif = Build({{"paraVideoEncoder", "h263"}, {"paraVideoSize", "300x200"}}, {}, {640, 480, 0}, "full");
+    const TOutputOptions cif =
+        Build({{"paraVideoEncoder", "h263"}, {"paraVideoSize", "300x200"}}, {}, {640, 480, 0}, "full");
     EXPECT_EQ(cif.FrameSize, "352x288");
 }
 
@@ -116,7 +121,9 @@ struct TLetterboxCase {
     int PadTop, PadLeft;
 };
 
-void PrintTo(const TLetterboxCase& c, std::ostream* os) { *os << c.W0 << "x" << c.H0 << " into " << c.W << "x" << c.H; }
+void PrintTo(const TLetterboxCase& c, std::ostream* os) {
+    *os << c.W0 << "x" << c.H0 << " into " << c.W << "x" << c.H;
+}
 
 class Letterbox : public ::testing::TestWithParam<TLetterboxCase> {};
 
@@ -148,15 +155,19 @@ TEST_F(Builder, CropValuesAreAddedToTheFrameSize) {
     out.CropTop = 10;
     out.CropBottom = 6;
     TInputOptions in;
-    BuildOutputOptions(TIniFile(Folder.File("settings.ini")), TIniFile(Folder.File("catalogue.ini")),
-                       500, job, out, {640, 480, 0}, in, Prompts);
+    BuildOutputOptions(TIniFile(Folder.File("settings.ini")), TIniFile(Folder.File("catalogue.ini")), 500,
+                       job, out, {640, 480, 0}, in, Prompts);
     EXPECT_EQ(out.FrameSize, "320x256");
     EXPECT_EQ(out.CropLeft, 0) << "unset crops become 0";
 }
 
 TEST_F(Builder, H264ExtrasBecomeEncoderOptions) {
-    const TOutputOptions out = Build({{"paraVideoEncoder", "libx264"}, {"paraBitExact", "TRUE"}, {"paraLevel", "30"},
-                                      {"paraGop", "250"}, {"paraCoder", "0"}, {"paraMaxBitrate", "0"}},
+    const TOutputOptions out = Build({{"paraVideoEncoder", "libx264"},
+                                      {"paraBitExact", "TRUE"},
+                                      {"paraLevel", "30"},
+                                      {"paraGop", "250"},
+                                      {"paraCoder", "0"},
+                                      {"paraMaxBitrate", "0"}},
                                      {});
     EXPECT_EQ(out.VideoCodec, "libx264");
     EXPECT_EQ(out.GopSize, 250);
@@ -219,10 +230,11 @@ TEST(Profiles, AMissingCatalogueGivesNoChoicesAndTheDefaults) {
 
 TEST(Profiles, TheDefaultProfileWritesTheMappedEncodersChannelsAndVolume) {
     TScratchFolder folder;
-    WriteText(folder.File("catalogue.ini"), "[formatInfo104]\nVideoSize=as source,320x240\nVideoBitRate=800,1500\nFrameRate=25\n"
-               "VideoEncoder=MPEG-4,h264\nSampleRate=44100\nAudioBitRate=128\nAudioEncoder=mp3,aac\n"
-               "Channel=as source,mono 1 channel\nVolume=100%,50%\niVideoSize=1\niVideoEncoder=1\niChannel=1\n"
-               "iVolume=1\niAudioEncoder=1\nparaGop=12\nparaLevel=0\n");
+    WriteText(folder.File("catalogue.ini"),
+              "[formatInfo104]\nVideoSize=as source,320x240\nVideoBitRate=800,1500\nFrameRate=25\n"
+              "VideoEncoder=MPEG-4,h264\nSampleRate=44100\nAudioBitRate=128\nAudioEncoder=mp3,aac\n"
+              "Channel=as source,mono 1 channel\nVolume=100%,50%\niVideoSize=1\niVideoEncoder=1\niChannel=1\n"
+              "iVolume=1\niAudioEncoder=1\nparaGop=12\nparaLevel=0\n");
     TIniFile settings(folder.File("settings.ini"));
     EnsureProfile(settings, TIniFile(folder.File("catalogue.ini")), 104);
     EXPECT_EQ(settings.ReadString("formatInfo104", "paraVideoSize", ""), "320x240");
@@ -236,7 +248,8 @@ TEST(Profiles, TheDefaultProfileWritesTheMappedEncodersChannelsAndVolume) {
     EXPECT_EQ(settings.ReadString("formatInfo104", "Description", ""), "AVI Video (*.avi)");
     settings.WriteString("formatInfo104", "paraVideoSize", "640x480");
     EnsureProfile(settings, TIniFile(folder.File("catalogue.ini")), 104);
-    EXPECT_EQ(settings.ReadString("formatInfo104", "paraVideoSize", ""), "640x480") << "a saved profile stays";
+    EXPECT_EQ(settings.ReadString("formatInfo104", "paraVideoSize", ""), "640x480")
+        << "a saved profile stays";
 }
 
 } // namespace

@@ -51,7 +51,7 @@ std::unique_ptr<TfrmMain> ShowMainWindow(TProgramFolder& folder) {
     return window;
 }
 
-void WhenModal(std::function<void(QWidget*)> answer) {
+QTimer* WhenModal(std::function<void(QWidget*)> answer) {
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, answer = std::move(answer)] {
@@ -62,10 +62,11 @@ void WhenModal(std::function<void(QWidget*)> answer) {
         answer(modal);
     });
     timer->start();
+    return timer;
 }
 
 void CloseNextMessageBox(TSeenBox& seen) {
-    WhenModal([&seen](QWidget* modal) {
+    seen.Watch = WhenModal([&seen](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box) return;
         seen.Seen = true;

@@ -6,6 +6,8 @@
 #include "GlobalObject.h"
 
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -41,11 +43,17 @@ class TfrmMain;
 std::unique_ptr<TfrmMain> ShowMainWindow(TProgramFolder& folder);
 
 // Calls `answer` with the next modal window that opens (checked every few milliseconds from the
-// event loop), then stops looking.
-void WhenModal(std::function<void(QWidget*)> answer);
+// event loop), then stops looking. The returned timer is the watch; deleting it stops it early.
+QTimer* WhenModal(std::function<void(QWidget*)> answer);
 
 // What a message box said; filled by CloseNextMessageBox when the box opens.
 struct TSeenBox {
+    TSeenBox() = default;
+    TSeenBox(const TSeenBox&) = delete;
+    TSeenBox& operator=(const TSeenBox&) = delete;
+    // a box that never came must not be answered into a later test
+    ~TSeenBox() { delete Watch.data(); }
+    QPointer<QTimer> Watch;
     bool Seen = false;
     QString Caption;
     QString Text;

@@ -13,7 +13,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -83,6 +85,21 @@ void StartupXvfbTest::programStartsWithItsFiles() {
     QTest::qWait(100);
     QVERIFY(GrabWindow(window.get()).save(shots + QStringLiteral("/format-list.png")));
     formats->HideList();
+
+    // the dialogs, as they look over the window
+    const auto grabDialog = [&shots](const QString& name) {
+        WhenModal([shots, name](QWidget* dialog) {
+            QTest::qWait(150);
+            GrabWindow(dialog).save(shots + QStringLiteral("/%1.png").arg(name));
+            dialog->close();
+        });
+    };
+    grabDialog(QStringLiteral("about"));
+    window->findChild<QMenuBar*>()->actions().last()->menu()->actions().last()->trigger();
+    grabDialog(QStringLiteral("folder-chooser"));
+    window->btnBrowsClick();
+    QVERIFY(QFile::exists(shots + QStringLiteral("/about.png")));
+    QVERIFY(QFile::exists(shots + QStringLiteral("/folder-chooser.png")));
 
     window->btnClearClick();
     for (int theme = 0; theme < Themes::ThemeCount; ++theme) {
