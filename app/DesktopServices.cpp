@@ -1,11 +1,17 @@
 #include "DesktopServices.h"
 
 #include <QDesktopServices>
+#include <QProcess>
 
 namespace {
 
 TOpenUrlHandler& Handler() {
     static TOpenUrlHandler handler;
+    return handler;
+}
+
+TShutDownHandler& ShutDown() {
+    static TShutDownHandler handler;
     return handler;
 }
 
@@ -23,5 +29,16 @@ bool OpenDesktopFolder(const QString& folder) {
 TOpenUrlHandler SetOpenUrlHandler(TOpenUrlHandler handler) {
     TOpenUrlHandler previous = std::move(Handler());
     Handler() = std::move(handler);
+    return previous;
+}
+
+bool ShutDownComputer() {
+    if (ShutDown()) return ShutDown()();
+    return QProcess::startDetached(QStringLiteral("systemctl"), {QStringLiteral("poweroff")});
+}
+
+TShutDownHandler SetShutDownHandler(TShutDownHandler handler) {
+    TShutDownHandler previous = std::move(ShutDown());
+    ShutDown() = std::move(handler);
     return previous;
 }

@@ -15,3 +15,9 @@ bool OpenDesktopFolder(const QString& folder);
 
 // Replaces the desktop's handler; an empty handler restores it. Returns the previous one.
 TOpenUrlHandler SetOpenUrlHandler(TOpenUrlHandler handler);
+
+// Powers the computer off ("systemctl poweroff"); false when the request could not be made.
+using TShutDownHandler = std::function<bool()>;
+bool ShutDownComputer();
+// Replaces the power-off request (tests never power off); an empty handler restores it.
+TShutDownHandler SetShutDownHandler(TShutDownHandler handler);

@@ -8,6 +8,7 @@
 #include "MainSettings.h"
 #include "MediaBinding.h"
 #include "Platform.h"
+#include "PreviewPane.h"
 #include "ThemeManager.h"
 #include "Themes.h"
 #include "WideText.h"
@@ -62,23 +63,35 @@ TfrmMain::TfrmMain(TAppLocations locations, QWidget* parent)
     FBtnStartLarge->setProperty("primary", true);
     FBtnStartLarge->setGeometry(569, 437, 121, 70);
     FBtnStartLarge->setEnabled(false);
+    connect(FBtnStartLarge, &QPushButton::clicked, this, &TfrmMain::btnStartClick);
 
     // Library-load errors go here; the program shows no log.
     FLog = new QPlainTextEdit(this);
     FLog->setObjectName(QStringLiteral("memLog"));
     FLog->hide();
-    for (const char* caption : {"Stop", "Pause", "Resume"}) {
-        auto* hidden = new QPushButton(QString::fromLatin1(caption), this);
-        hidden->setObjectName(QStringLiteral("btn") + QString::fromLatin1(caption));
-        hidden->hide();
-    }
+    // Stop, Pause and Resume are not shown: they follow the run's state for the progress window.
+    const auto hiddenButton = [this](const char* caption) {
+        auto* button = new QPushButton(QString::fromLatin1(caption), this);
+        button->setObjectName(QStringLiteral("btn") + QString::fromLatin1(caption));
+        button->setEnabled(false);
+        button->hide();
+        return button;
+    };
+    FBtnStop = hiddenButton("Stop");
+    FBtnPause = hiddenButton("Pause");
+    FBtnResume = hiddenButton("Resume");
+    connect(FBtnStop, &QPushButton::clicked, this, &TfrmMain::btnStopClick);
+    connect(FBtnPause, &QPushButton::clicked, this, &TfrmMain::btnPauseClick);
+    connect(FBtnResume, &QPushButton::clicked, this, &TfrmMain::btnResumeClick);
 
     ApplyTheme(StoredThemeIndex(FGlobal->Settings()));
 
     const std::wstring libraryFolder = FGlobal->LibraryFolder();
     if (!FPlayer.AVLibLoaded() && !FPlayer.LoadAVLib(libraryFolder))
         FLog->appendPlainText(Text(FPlayer.LastErrMsg()));
-    FBinding->Attach(FConverter);
+    FBinding->Attach(FConverter, &FConvertFrame);
+    connect(FBinding, &TMediaBinding::Progress, this, &TfrmMain::ConvertProgress);
+    connect(FBinding, &TMediaBinding::Terminated, this, &TfrmMain::ConvertTerminated);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
@@ -93,52 +106,17 @@ QString TfrmMain::ExecutableFile(const QString& relative) const {
 }
 
 void TfrmMain::BuildPreviewGroup() {
-    auto* group = new QGroupBox(QStringLiteral("Preview"), this);
-    group->setObjectName(QStringLiteral("grpPreview"));
-    group->setGeometry(511, 113, 232, 315);
-    FVideoPanel = new QFrame(group);
-    FVideoPanel->setObjectName(QStringLiteral("pan1"));
-    FVideoPanel->setGeometry(9, 24, 214, 160);
-    FVideoPanel->setAutoFillBackground(true);
-    QPalette black = FVideoPanel->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    FVideoPanel->setPalette(black);
-    FVideoPanel->setStyleSheet(
-        QStringLiteral("QFrame#pan1 { background: black; border: 1px solid #202020; }"));
-
-    FPosition = new QSlider(Qt::Horizontal, group);
-    FPosition->setObjectName(QStringLiteral("trcPreview"));
-    FPosition->setGeometry(9, 190, 214, 20);
-    FElapsed = new QLabel(QStringLiteral("00:00:00"), group);
-    FElapsed->setObjectName(QStringLiteral("lblPosition"));
-    FElapsed->setGeometry(11, 212, 80, 16);
-    FDuration = new QLabel(QStringLiteral("00:00:00"), group);
-    FDuration->setObjectName(QStringLiteral("lblDuration"));
-    FDuration->setGeometry(141, 212, 80, 16);
-    FDuration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    const auto transport = [group](const char* name, const char* icon, const QString& tip, int x) {
-        auto* button = new QToolButton(group);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setIcon(Icons::Icon(QString::fromLatin1(icon)));
-        button->setIconSize(QSize(20, 20));
-        button->setToolTip(tip);
-        button->setGeometry(x, 236, 36, 30);
-        return button;
-    };
-    FPlay = transport("imgbtnPlay", "play", QStringLiteral("Play"), 9);
-    FPause = transport("imgbtnPause", "pause", QStringLiteral("Pause"), 49);
-    FStop = transport("imgbtnStop", "stop", QStringLiteral("Stop"), 89);
-    transport("imgbtnSnapshot", "snapshot", QStringLiteral("Snapshot"), 187);
-
-    FMute = new QCheckBox(QStringLiteral("Mute"), group);
-    FMute->setObjectName(QStringLiteral("ckMute"));
-    FMute->setGeometry(11, 280, 62, 22);
-    FVolume = new QSlider(Qt::Horizontal, group);
-    FVolume->setObjectName(QStringLiteral("trcVolume"));
-    FVolume->setRange(0, 128);
-    FVolume->setToolTip(QStringLiteral("Volume"));
-    FVolume->setGeometry(76, 280, 147, 22);
+    FPreview = new TPreviewPane(
+        FPlayer, *FGlobal, FPrompts, FJobList, [this](const QString& text) { FLog->appendPlainText(text); },
+        this);
+    FPreview->setGeometry(511, 113, 232, 315);
+    FVolume = FPreview->VolumeSlider();
+    FMute = FPreview->MuteBox();
+    connect(FPreview, &TPreviewPane::AddFilesWanted, this, &TfrmMain::btnAddClick);
+    connect(FJobList, &TJobListView::RowDoubleClicked, FPreview, &TPreviewPane::PlayRow);
+    // the editors have a player of their own, and only one plays at a time
+    for (QAction* action : {FActCrop, FActTrim, FCtxCrop, FCtxTrim})
+        connect(action, &QAction::triggered, FPreview, &TPreviewPane::StopPreview);
 }
 
 void TfrmMain::BuildOutputGroup() {
@@ -216,15 +194,10 @@ void TfrmMain::SetOutputFolderText(const QString& folder) {
 void TfrmMain::showEvent(QShowEvent* event) {
     if (!FShownOnce) {
         FShownOnce = true;
-        FPlay->setEnabled(true);
-        FPause->setEnabled(false);
-        FStop->setEnabled(false);
-        FPosition->setEnabled(false);
+        FPreview->PrepareForShow();
         const TIniFile settings = FGlobal->Settings();
         SetOutputFolderText(
             Text(StoredOutputFolder(settings, WideText::ToUtf8(FGlobal->DefaultOutputFolder()))));
-        FVolume->setValue(StoredVolume(settings));
-        if (const std::optional<bool> mute = StoredMute(settings)) FMute->setChecked(*mute);
         setWindowTitle(Text(FGlobal->AppName() + FGlobal->AppVersion()));
         FFormat->SetAvailability([this](int code) { return FormatUnavailableReason(code); });
         FillFormatList();

@@ -2,6 +2,8 @@
 // large Start button and the menus. It owns the conversion component and the preview player.
 #pragma once
 
+#include "BatchProgress.h"
+#include "ConvertFrame.h"
 #include "DUvuviZOD.h"
 #include "FFPlay/Player.h"
 #include "GlobalObject.h"
@@ -10,8 +12,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <QElapsedTimer>
+
 #include <array>
+#include <map>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -34,6 +40,9 @@ class TfrmSettings;
 class TfrmPreference;
 class TfrmWaterMark;
 class TfrmFileInfo;
+class TPreviewPane;
+class TfrmProgress;
+struct TProgressInfo;
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -51,6 +60,8 @@ class TfrmMain : public QWidget {
     QLineEdit* OutputFolderBox() const { return FOutputFolder; }
     QSlider* VolumeSlider() const { return FVolume; }
     QCheckBox* MuteBox() const { return FMute; }
+    TPreviewPane* Preview() const { return FPreview; }
+    ZIRAvezed& Player() { return FPlayer; }
     QPlainTextEdit* LogMemo() const { return FLog; }
     QMenu* SkinMenu() const { return FSkinMenu; }
     QMenu* EditMenu() const { return FEditMenu; }
@@ -60,6 +71,10 @@ class TfrmMain : public QWidget {
     TfrmPreference* Preferences();
     TfrmWaterMark* WaterMarkEditor();
     TfrmFileInfo* FileInformation();
+    TfrmProgress* ProgressWindow();
+    // Task index to job-list row of the current run.
+    const std::vector<int>& TaskItems() const { return FTaskItems; }
+    bool Converting() const { return FRunning; }
 
     // The files of the command line (or a drop) added as Add adds them; folders add the media files
     // inside them. Returns how many rows were added.
@@ -74,6 +89,12 @@ class TfrmMain : public QWidget {
     void btnSettingsClick();
     void btnFormatSettingsClick();
     void PreferenceClick();
+    // Converts every ticked row with the current format's profile while the progress window shows.
+    void btnStartClick();
+    // The hidden Stop, Pause and Resume buttons: they follow the run's state.
+    void btnStopClick();
+    void btnPauseClick();
+    void btnResumeClick();
     // The selected row's watermark editor and file information.
     void WaterMarkClick();
     void VideoInformationClick();
@@ -107,6 +128,12 @@ class TfrmMain : public QWidget {
     // libraries are not loaded and nobody can tell).
     std::string FormatUnavailableReason(int code) const;
     QString ExecutableFile(const QString& relative) const;
+    void ConvertProgress(const TProgressInfo& info);
+    void ConvertTerminated(int index, bool finished, bool exception, const QString& message);
+    void EndOfRun();
+    void SetIdle(bool idle);
+    void MarkRow(int row, const QString& text, const QString& reason = {});
+    void ShowBatchLine();
 
     std::unique_ptr<TGlobalObject> FGlobal;
     TDUvuviZOD FConverter;
@@ -141,18 +168,25 @@ class TfrmMain : public QWidget {
     QToolButton* FBtnStart = nullptr;
     QPushButton* FBtnStartLarge = nullptr;
     TJobListView* FJobList = nullptr;
-    QFrame* FVideoPanel = nullptr;
-    QSlider* FPosition = nullptr;
-    QLabel* FElapsed = nullptr;
-    QLabel* FDuration = nullptr;
-    QToolButton* FPlay = nullptr;
-    QToolButton* FPause = nullptr;
-    QToolButton* FStop = nullptr;
+    TPreviewPane* FPreview = nullptr;
     QCheckBox* FMute = nullptr;
     QSlider* FVolume = nullptr;
     TFormatDropDown* FFormat = nullptr;
     QLineEdit* FOutputFolder = nullptr;
     QPlainTextEdit* FLog = nullptr;
+    QPushButton* FBtnStop = nullptr;
+    QPushButton* FBtnPause = nullptr;
+    QPushButton* FBtnResume = nullptr;
+    QPointer<TfrmProgress> FProgressWindow;
+
+    // the current run
+    TConvertFrame FConvertFrame;
+    std::vector<int> FTaskItems;
+    std::unique_ptr<TBatchProgress> FBatch;
+    QElapsedTimer FRunClock;
+    std::map<int, int> FRunningPercent; // task index -> percent, of the tasks running now
+    int FConvertedCount = 0;
+    bool FRunning = false;
     QPointer<TfmDirectory> FDirectory;
     QPointer<TfrmAbout> FAbout;
     QPointer<TfrmSettings> FSettings;

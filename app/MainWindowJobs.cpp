@@ -8,6 +8,7 @@
 #include "JobFiles.h"
 #include "JobListView.h"
 #include "FFmpegLoader.h"
+#include "PreviewPane.h"
 #include "WideText.h"
 
 #include <QApplication>
@@ -109,13 +110,14 @@ int TfrmMain::AddFiles(const QStringList& files) {
     // The output naming may have fallen back to the default folder and stored it.
     SetOutputFolderText(QString::fromStdString(FGlobal->Settings().ReadString(
         "settings", "OutPutDir", WideText::ToUtf8(FGlobal->DefaultOutputFolder()))));
+    FPreview->FilesAdded();
     return added;
 }
 
 void TfrmMain::btnRemoveClick() {
     if (!FJobList->RemoveSelected()) return;
     if (FJobList->JobCount() == 0) {
-        FPlayer.Stop(true);
+        FPreview->StopPreview();
         FBtnRemove->setEnabled(false);
         FBtnClear->setEnabled(false);
         FBtnStart->setEnabled(false);
@@ -127,7 +129,7 @@ void TfrmMain::btnClearClick() {
     if (FJobList->JobCount() == 0) return;
     FConverter.ClearTasks();
     FJobList->RemoveAll();
-    FPlayer.Stop(true);
+    FPreview->StopPreview();
     FBtnRemove->setEnabled(false);
     FBtnClear->setEnabled(false);
     FBtnStart->setEnabled(false);

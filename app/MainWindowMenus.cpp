@@ -26,7 +26,7 @@ void TfrmMain::BuildMenus() {
     file->addAction(QStringLiteral("&Add"), this, &TfrmMain::btnAddClick);
     file->addAction(QStringLiteral("&Remove"), this, &TfrmMain::btnRemoveClick);
     file->addAction(QStringLiteral("&Clear"), this, &TfrmMain::btnClearClick);
-    file->addAction(QStringLiteral("&Start"));
+    file->addAction(QStringLiteral("&Start"), this, &TfrmMain::btnStartClick);
     file->addSeparator();
     file->addAction(QStringLiteral("Se&ttings"), this, &TfrmMain::btnSettingsClick);
     file->addAction(QStringLiteral("&Exit"), this, &QWidget::close);
@@ -80,7 +80,7 @@ void TfrmMain::BuildMenus() {
     FContextMenu->addAction(QStringLiteral("Add"), this, &TfrmMain::btnAddClick);
     FCtxRemove = FContextMenu->addAction(QStringLiteral("Remove"), this, &TfrmMain::btnRemoveClick);
     FCtxClear = FContextMenu->addAction(QStringLiteral("Clear"), this, &TfrmMain::btnClearClick);
-    FCtxStart = FContextMenu->addAction(QStringLiteral("Start"));
+    FCtxStart = FContextMenu->addAction(QStringLiteral("Start"), this, &TfrmMain::btnStartClick);
 
     FMenuBar->setGeometry(0, 0, ClientWidth, FMenuBar->sizeHint().height());
 }
@@ -121,6 +121,7 @@ void TfrmMain::BuildToolRow() {
             connect(button, &QToolButton::clicked, this, &TfrmMain::btnSettingsClick);
         } else if (qstrcmp(b.Name, "btnStartTool") == 0) {
             FBtnStart = button;
+            connect(button, &QToolButton::clicked, this, &TfrmMain::btnStartClick);
         } else if (qstrcmp(b.Name, "btnExit") == 0) {
             connect(button, &QToolButton::clicked, this, &QWidget::close);
         }

@@ -23,9 +23,13 @@ TMediaBinding::~TMediaBinding() {
     Detach();
 }
 
-void TMediaBinding::Attach(TCustomDUvuviZOD& component) {
+void TMediaBinding::Attach(TCustomDUvuviZOD& component, TConvertFrame* frame) {
     Detach();
     FComponent = &component;
+    if (frame)
+        component.OnCustomHook = [frame](int, TBitmap* bitmap, int, int64_t, bool&, bool&) {
+            if (bitmap) frame->Store(*bitmap);
+        };
     // Emitting from a worker queues the call to receivers on the GUI thread; the arguments are
     // copied into the queued event, so nothing the worker owns is touched later.
     component.OnProgress = [this](int index, int frameNumber, int fps, int currentDuration, float quality,

@@ -6,6 +6,7 @@
 // event's data, so that windows handle it on the GUI thread and a worker never waits for a widget.
 #pragma once
 
+#include "ConvertFrame.h"
 #include "DUvuviZOD.h"
 
 #include <QObject>
@@ -31,8 +32,9 @@ class TMediaBinding : public QObject {
     explicit TMediaBinding(QObject* parent = nullptr);
     ~TMediaBinding() override;
 
-    // Connects the component's log, progress and terminate events to the signals below.
-    void Attach(TCustomDUvuviZOD& component);
+    // Connects the component's log, progress and terminate events to the signals below, and its
+    // picture hook to `frame` (when given), which keeps the latest converted picture.
+    void Attach(TCustomDUvuviZOD& component, TConvertFrame* frame = nullptr);
     // Clears the handlers again (the component may outlive the window that listened).
     void Detach();
 

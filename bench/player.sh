@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays a 20 s 1920x1080 30 fps H.264 + AAC clip headless with the release build and prints the
-# pictures shown, the late pictures, the largest audio/video clock offset and the open time. The
-# clip is generated once into build/.
+# pictures shown, the late pictures, the largest audio/video clock offset, the open time and the
+# process's CPU time (user + system). The clip is generated once into build/.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,6 +17,9 @@ if [[ ! -f "$clip" ]]; then
     mv "$clip.tmp.mp4" "$clip"
 fi
 
-out="$(SDL_AUDIODRIVER=dummy build/release/cli/velmora-cli play "$clip" 2>/dev/null)"
+cpu="$(mktemp)"
+trap 'rm -f "$cpu"' EXIT
+out="$(SDL_AUDIODRIVER=dummy /usr/bin/time -f '%U %S' -o "$cpu" build/release/cli/velmora-cli play "$clip" 2>/dev/null)"
 echo "clip: $clip (1920x1080, 30 fps, 20 s, H.264 + AAC)"
 grep -E '^(pictures shown|pictures late|a/v offset max|open time):' <<<"$out"
+awk '{ printf "cpu time: %.2f s\n", $1 + $2 }' "$cpu"

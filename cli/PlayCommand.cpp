@@ -2,6 +2,7 @@
 
 #include "AVProbe.h"
 #include "CliSupport.h"
+#include "FFPlay/PictureLateness.h"
 #include "FFPlay/Player.h"
 #include "FFmpegFunctions.h"
 #include "MainThread.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
+using TClock = TPictureLateness::TClock;
 
 struct TPlayArgs {
     std::string File;
@@ -33,37 +34,29 @@ struct TPlayArgs {
     bool Mute = false;
 };
 
-// Counts the pictures and judges each against its due time. The host receives no time stamp,
-// and the player shows every decoded picture (it drops none), so picture n after the anchor is
-// due at the anchor's arrival plus n frame periods.
+// Counts the pictures and judges each against its due time. The host receives no time stamp; after
+// a seek the judging starts at the first picture at the target.
 class TCountingHost : public TVideoHost {
   public:
     TCountingHost(const TCustomPlayer& player, double framePeriod, int64_t anchorPosition)
-        : FPlayer(player), FPeriod(framePeriod), FAnchorPosition(anchorPosition) {}
+        : FPlayer(player), FLateness(framePeriod), FAnchorPosition(anchorPosition) {}
 
     void ShowPicture(const TVideoPicture&, const TDisplayRect&, const TDisplayRect&) override {
         const TClock::time_point now = TClock::now();
         std::lock_guard<std::mutex> lock(FLock);
         ++FShown;
-        if (FPeriod <= 0) return;
-        if (!FAnchored) {
-            // after a seek the clock first has to reach the target: earlier pictures are leftovers
-            if (FAnchorPosition > 0 && FPlayer.CurrentPosition() < FAnchorPosition) return;
-            FAnchored = true;
-            FAnchor = now;
-            FJudged = 0;
-        }
-        const double due = FPeriod * FJudged++;
-        const double arrival = std::chrono::duration<double>(now - FAnchor).count();
-        if (arrival - due > FPeriod) ++FLate;
+        // after a seek the clock first has to reach the target: earlier pictures are leftovers
+        if (!FLateness.Anchored() && FAnchorPosition > 0 && FPlayer.CurrentPosition() < FAnchorPosition)
+            return;
+        FLateness.Arrived(now);
     }
 
     void ShowWaveform(const TBitmap&, const TDisplayRect&) override {}
 
     void Reset() {
         std::lock_guard<std::mutex> lock(FLock);
-        FShown = FLate = FJudged = 0;
-        FAnchored = false;
+        FShown = 0;
+        FLateness.Reset();
     }
 
     int Shown() const {
@@ -72,23 +65,19 @@ class TCountingHost : public TVideoHost {
     }
     int Late() const {
         std::lock_guard<std::mutex> lock(FLock);
-        return FLate;
+        return FLateness.Late();
     }
     int Judged() const {
         std::lock_guard<std::mutex> lock(FLock);
-        return FJudged;
+        return FLateness.Judged();
     }
 
   private:
     const TCustomPlayer& FPlayer;
-    const double FPeriod;
+    TPictureLateness FLateness;
     const int64_t FAnchorPosition;
     mutable std::mutex FLock;
     int FShown = 0;
-    int FLate = 0;
-    int FJudged = 0;
-    bool FAnchored = false;
-    TClock::time_point FAnchor;
 };
 
 const char* StateName(TPlayState state) {

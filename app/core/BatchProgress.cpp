@@ -62,3 +62,13 @@ double TBatchProgress::RemainingSeconds(double now) const {
     }
     return static_cast<double>(leftMs) / 1000.0 / speed;
 }
+
+int TBatchProgress::Percent() const {
+    int64_t done = 0;
+    int64_t total = 0;
+    for (const TTask& t : FTasks) {
+        done += t.DoneMs;
+        total += t.TotalMs > 0 ? std::max(t.TotalMs, t.DoneMs) : t.DoneMs;
+    }
+    return total > 0 ? static_cast<int>(std::min<int64_t>(done * 100 / total, 100)) : 0;
+}

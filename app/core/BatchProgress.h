@@ -28,6 +28,9 @@ class TBatchProgress {
     double ActiveSeconds(double now) const;
     // Media seconds converted per active second; -1 before anything is converted.
     double Speed(double now) const;
+    // Percent of the batch's media converted (0..100); a task without a known duration counts
+    // what it converted so far.
+    int Percent() const;
     // Active seconds until every task has ended at the speed so far; -1 while there is no speed
     // yet or a task still to end has no known duration.
     double RemainingSeconds(double now) const;

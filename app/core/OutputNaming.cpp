@@ -37,36 +37,39 @@ std::wstring BaseName(const std::wstring& fileName) {
     return name;
 }
 
-// The settings' output folder, or the default one after the warning when it cannot be used.
-std::wstring UsableOutputFolder(const TGlobalObject& global, TUserPrompts& prompts) {
+} // namespace
+
+std::wstring UsableFolder(const TGlobalObject& global, TUserPrompts& prompts, const std::string& key) {
     TIniFile settings = global.Settings();
     const std::wstring defaultFolder = global.DefaultOutputFolder();
     std::wstring folder =
-        QString::fromStdString(settings.ReadString(SettingsSection, OutputFolderKey, Utf8(defaultFolder)))
-            .toStdWString();
+        QString::fromStdString(settings.ReadString(SettingsSection, key, Utf8(defaultFolder))).toStdWString();
     if (!CreateFolder(folder) || !global.FolderWritable(folder)) {
         prompts.Warning("Cannot create output directory:" + Utf8(folder) +
                         ".It will create default directory " + Utf8(defaultFolder) + "!");
         CreateFolder(defaultFolder);
-        settings.WriteString(SettingsSection, OutputFolderKey, Utf8(defaultFolder));
+        settings.WriteString(SettingsSection, key, Utf8(defaultFolder));
         folder = defaultFolder;
     }
     return folder;
 }
 
-} // namespace
-
-std::wstring NewOutputName(const std::wstring& folder, const std::wstring& sourceFile, const std::wstring& suffix) {
+std::wstring NewOutputName(const std::wstring& folder, const std::wstring& sourceFile,
+                           const std::wstring& suffix, const TTakenNames* taken) {
     std::wstring base = folder;
     if (TGlobalObject::LastChars(base, 1) != L"/") base += L"/";
     base += BaseName(sourceFile);
     std::wstring candidate = base + L"_(new)" + suffix;
-    for (int n = 1; FileExists(candidate); ++n)
+    const auto used = [taken](const std::wstring& name) {
+        return FileExists(name) || (taken && taken->contains(name));
+    };
+    for (int n = 1; used(candidate); ++n)
         candidate = base + L"_(new_" + std::to_wstring(n) + L")" + suffix;
     return candidate;
 }
 
 std::wstring MakeOutputName(const TGlobalObject& global, TUserPrompts& prompts,
-                            const std::wstring& sourceFile, const std::wstring& suffix) {
-    return NewOutputName(UsableOutputFolder(global, prompts), sourceFile, suffix);
+                            const std::wstring& sourceFile, const std::wstring& suffix,
+                            const TTakenNames* taken) {
+    return NewOutputName(UsableFolder(global, prompts, OutputFolderKey), sourceFile, suffix, taken);
 }

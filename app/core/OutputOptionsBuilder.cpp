@@ -73,7 +73,8 @@ void PadByRatios(int w0, int h0, int w, int h, int cw, int ch, TOutputOptions& o
 // The audio fields shared by audio-only and video formats.
 void ApplyAudioRates(const TIniFile& settings, const std::string& section, TOutputOptions& out) {
     const std::string rate = settings.ReadString(section, "paraSampleRate", "44100");
-    if (rate != "as source" && IsInteger(rate) && IntegerValue(rate) > 0) out.AudioSampleRate = IntegerValue(rate);
+    if (rate != "as source" && IsInteger(rate) && IntegerValue(rate) > 0)
+        out.AudioSampleRate = IntegerValue(rate);
     const std::string bitRate = settings.ReadString(section, "paraAudioBitRate", "128");
     if (bitRate != "as source" && (IsFloat(bitRate) || IsInteger(bitRate)) && !TrimBlanks(bitRate).empty()) {
         const double bits = std::strtod(bitRate.c_str(), nullptr) * 1000;
@@ -82,7 +83,8 @@ void ApplyAudioRates(const TIniFile& settings, const std::string& section, TOutp
     const std::string volume = settings.ReadString(section, "paraVolume", "3");
     if (volume != "256") {
         if (!IsInteger(volume))
-            throw std::invalid_argument("'" + volume + "' is not a valid integer value (paraVolume of " + section + ")");
+            throw std::invalid_argument("'" + volume + "' is not a valid integer value (paraVolume of " +
+                                        section + ")");
         out.Volume = IntegerValue(volume);
     }
 }
@@ -93,7 +95,8 @@ std::string H264Extras(const TIniFile& settings, const std::string& section, TOu
     const auto read = [&](const char* key) { return settings.ReadString(section, key, ""); };
     const auto number = [&](const char* key, const std::string& value) {
         if (!IsInteger(value))
-            throw std::invalid_argument("'" + value + "' is not a valid integer value (" + key + " of " + section + ")");
+            throw std::invalid_argument("'" + value + "' is not a valid integer value (" + key + " of " +
+                                        section + ")");
         return IntegerValue(value);
     };
     const std::string gop = read("paraGop");
@@ -101,8 +104,10 @@ std::string H264Extras(const TIniFile& settings, const std::string& section, TOu
     std::string lines;
     const auto add = [&lines](const std::string& line) { lines += (lines.empty() ? "" : "\n") + line; };
     if (Lower(read("paraBitExact")) == "true") add("flags=+bitexact");
-    const std::pair<const char*, const char*> positive[] = {
-        {"paraLevel", "level"}, {"paraQscale", "qscale"}, {"paraBufferSize", "bufsize"}, {"paraMaxBitrate", "maxrate"}};
+    const std::pair<const char*, const char*> positive[] = {{"paraLevel", "level"},
+                                                            {"paraQscale", "qscale"},
+                                                            {"paraBufferSize", "bufsize"},
+                                                            {"paraMaxBitrate", "maxrate"}};
     for (const auto& [key, option] : positive) {
         const std::string value = read(key);
         if (!value.empty() && number(key, value) > 0) add(std::string(option) + "=" + value);
@@ -143,8 +148,9 @@ void ApplyLetterbox(int w0, int h0, int w, int h, int cw, int ch, TOutputOptions
     }
 }
 
-void BuildOutputOptions(const TIniFile& settings, const TIniFile& catalogue, int code, const TlvFilesRecord& job,
-                        TOutputOptions& out, const TSourceVideo& source, TInputOptions& in, TUserPrompts& prompts) {
+void BuildOutputOptions(const TIniFile& settings, const TIniFile& catalogue, int code,
+                        const TlvFilesRecord& job, TOutputOptions& out, const TSourceVideo& source,
+                        TInputOptions& in, TUserPrompts& prompts) {
     const std::string section = FormatSection(code);
     const std::string format = catalogue.ReadString(section, "Format", "null");
     const std::string f = Lower(format);
@@ -179,9 +185,10 @@ void BuildOutputOptions(const TIniFile& settings, const TIniFile& catalogue, int
         return;
     }
 
-    static const char* const plain[] = {"libxvid", "mpeg1video", "msmpeg4", "msmpeg4v1", "msmpeg4v2", "huffyuv",
-                                        "dvvideo", "rawvideo",   "h263p",   "h263",      "rv10",      "rv20",
-                                        "ljpeg",   "mjpeg",      "svq1",    "zlib",      "wmv1",      "wmv2"};
+    static const char* const plain[] = {"libxvid", "mpeg1video", "msmpeg4",  "msmpeg4v1", "msmpeg4v2",
+                                        "huffyuv", "dvvideo",    "rawvideo", "h263p",     "h263",
+                                        "rv10",    "rv20",       "ljpeg",    "mjpeg",     "svq1",
+                                        "zlib",    "wmv1",       "wmv2"};
     const std::string extension = Lower(catalogue.ReadString(section, "FileExt", "mp4"));
     if (encoder == "mpeg4") {
         out.VideoCodec = "mpeg4";
@@ -207,8 +214,10 @@ void BuildOutputOptions(const TIniFile& settings, const TIniFile& catalogue, int
     if (frameRate != "as source" && (IsFloat(frameRate) || IsInteger(frameRate)) &&
         std::strtod(frameRate.c_str(), nullptr) > 0)
         out.FrameRate = frameRate;
-    static const char* const containers[] = {"ipod", "3gp", "3g2", "avi", "psp", "mov", "vcd", "flv", "mpegts", "vob"};
-    if (std::find(std::begin(containers), std::end(containers), f) != std::end(containers)) out.FileFormat = format;
+    static const char* const containers[] = {"ipod", "3gp", "3g2", "avi",    "psp",
+                                             "mov",  "vcd", "flv", "mpegts", "vob"};
+    if (std::find(std::begin(containers), std::end(containers), f) != std::end(containers))
+        out.FileFormat = format;
 
     int w0 = source.Width;
     int h0 = source.Height;
@@ -268,7 +277,8 @@ void BuildOutputOptions(const TIniFile& settings, const TIniFile& catalogue, int
 }
 
 TJobOptions BuildJob(const TGlobalObject& global, int code, TlvFilesRecord& job, const TSourceVideo& source,
-                     TUserPrompts& prompts, const std::wstring& outputFolder, const std::string& zoomMode) {
+                     TUserPrompts& prompts, const std::wstring& outputFolder, const std::string& zoomMode,
+                     const TTakenNames* taken) {
     TIniFile settings = global.Settings();
     const TIniFile catalogue = global.Formats();
     EnsureProfile(settings, catalogue, code);
@@ -281,8 +291,8 @@ TJobOptions BuildJob(const TGlobalObject& global, int code, TlvFilesRecord& job,
     if (job.TrimStart >= 0) in.StartTime = job.TrimStart;
     const std::string extension = catalogue.ReadString(section, "FileExt", "mp4");
     const std::wstring suffix = L"." + std::wstring(extension.begin(), extension.end());
-    result.OutputFile = outputFolder.empty() ? MakeOutputName(global, prompts, job.SourceFile, suffix)
-                                             : NewOutputName(outputFolder, job.SourceFile, suffix);
+    result.OutputFile = outputFolder.empty() ? MakeOutputName(global, prompts, job.SourceFile, suffix, taken)
+                                             : NewOutputName(outputFolder, job.SourceFile, suffix, taken);
     job.ZoomMode = zoomMode.empty() ? settings.ReadString(section, "parazoom", "lbox") : zoomMode;
     InitOutputOptions(out);
     out.FileName = result.OutputFile;

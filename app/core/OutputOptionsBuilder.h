@@ -6,6 +6,7 @@
 #include "DUvuviZOD.h"
 #include "GlobalObject.h"
 #include "IniFile.h"
+#include "OutputNaming.h"
 #include "UserPrompts.h"
 
 #include <cstdint>
@@ -43,8 +44,9 @@ void ApplyLetterbox(int w0, int h0, int w, int h, int cw, int ch, TOutputOptions
 
 // Fills the output record (and the input record's extras) from the settings and catalogue
 // sections of the format; may ask the 320x240 question through the prompts.
-void BuildOutputOptions(const TIniFile& settings, const TIniFile& catalogue, int code, const TlvFilesRecord& job,
-                        TOutputOptions& out, const TSourceVideo& source, TInputOptions& in, TUserPrompts& prompts);
+void BuildOutputOptions(const TIniFile& settings, const TIniFile& catalogue, int code,
+                        const TlvFilesRecord& job, TOutputOptions& out, const TSourceVideo& source,
+                        TInputOptions& in, TUserPrompts& prompts);
 
 struct TJobOptions {
     TInputOptions Input;
@@ -55,6 +57,7 @@ struct TJobOptions {
 // The per-job steps of Start: the input record with the trim start, the output name in the
 // output folder (the settings' one, or outputFolder when given), the zoom of the profile unless
 // the job names one, the crop of the job, the built options; a trimmed length limits the output.
+// With `taken`, the output name also passes over the names other jobs of the run were given.
 TJobOptions BuildJob(const TGlobalObject& global, int code, TlvFilesRecord& job, const TSourceVideo& source,
                      TUserPrompts& prompts, const std::wstring& outputFolder = L"",
-                     const std::string& zoomMode = "");
+                     const std::string& zoomMode = "", const TTakenNames* taken = nullptr);

@@ -10,19 +10,30 @@ constexpr const char* Section = "settings";
 
 } // namespace
 
+TSnapshotSettings ReadSnapshotSettings(const TIniFile& settings, const std::string& defaultFolder) {
+    TSnapshotSettings s;
+    s.Folder = settings.ReadString(Section, "SnapOutPutDir", defaultFolder);
+    s.FullSize = settings.ReadInteger(Section, "snapFullSize", 1) == 1;
+    s.SmallSize = settings.ReadInteger(Section, "snapSmallSize", 1) == 1;
+    s.Bmp = settings.ReadInteger(Section, "snapBmp", 1) == 1;
+    s.Jpg = settings.ReadInteger(Section, "snapJpg", 1) == 1;
+    s.JpgQuality = std::clamp(settings.ReadInteger(Section, "jpgCmp", 30), 1, 100);
+    return s;
+}
+
 TPreferences ReadPreferences(const TIniFile& settings, const std::string& defaultFolder, int cores) {
-    TPreferences p;
-    p.SnapFolder = settings.ReadString(Section, "SnapOutPutDir", defaultFolder);
     // Only "1" ticks a box: the window shows what Ok would write back.
-    p.FullSize = settings.ReadInteger(Section, "snapFullSize", 1) == 1;
-    p.SmallSize = settings.ReadInteger(Section, "snapSmallSize", 1) == 1;
-    p.Bmp = settings.ReadInteger(Section, "snapBmp", 1) == 1;
-    p.Jpg = settings.ReadInteger(Section, "snapJpg", 1) == 1;
+    const TSnapshotSettings snap = ReadSnapshotSettings(settings, defaultFolder);
+    TPreferences p{.SnapFolder = snap.Folder,
+                   .FullSize = snap.FullSize,
+                   .SmallSize = snap.SmallSize,
+                   .Bmp = snap.Bmp,
+                   .Jpg = snap.Jpg,
+                   .JpgQuality = snap.JpgQuality};
     // A file that asks for no size or no format at all gets the default one, as the window never
     // lets both go.
     if (!p.FullSize && !p.SmallSize) p.FullSize = true;
     if (!p.Bmp && !p.Jpg) p.Bmp = true;
-    p.JpgQuality = std::clamp(settings.ReadInteger(Section, "jpgCmp", 30), 1, 100);
     p.Priority = StoredPriority(settings);
     p.Simultaneous = StoredSimultaneous(settings, cores);
     return p;

@@ -11,6 +11,20 @@
 // component's thread count; 1 to the number of processor threads, 1 when missing.
 constexpr const char* SimultaneousKey = "simultaneous";
 
+// The snapshot keys as stored: a size or format is on only for a stored 1, so a file may switch
+// every size or format off; the JPEG quality is kept within 1..100 (default 30).
+struct TSnapshotSettings {
+    std::string Folder;
+    bool FullSize = true;
+    bool SmallSize = true;
+    bool Bmp = true;
+    bool Jpg = true;
+    int JpgQuality = 30;
+};
+
+// `defaultFolder` stands in for a missing "SnapOutPutDir".
+TSnapshotSettings ReadSnapshotSettings(const TIniFile& settings, const std::string& defaultFolder);
+
 struct TPreferences {
     std::string SnapFolder;
     bool FullSize = true;

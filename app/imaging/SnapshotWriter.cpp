@@ -2,6 +2,8 @@
 
 #include "BmpFile.h"
 #include "JpegFile.h"
+#include "Snapshots.h"
+#include "WideText.h"
 
 #include <cctype>
 #include <filesystem>
@@ -22,4 +24,20 @@ bool WriteSnapshot(const std::string& fileName, const TBitmap& bitmap, int jpegQ
                ? WriteJpeg(fileName, bitmap.Width(), bitmap.Height(), bitmap.Bits(), bitmap.Stride(),
                            jpegQuality, error)
                : WriteBmp24(fileName, bitmap.Width(), bitmap.Height(), bitmap.Bits(), bitmap.Stride(), error);
+}
+
+std::wstring SaveSnapshots(const TGlobalObject& global, TUserPrompts& prompts, const TBitmap& full,
+                           const TBitmap& small) {
+    const std::wstring folder = SnapshotFolder(global, prompts);
+    const TSnapshotSettings settings =
+        ReadSnapshotSettings(global.Settings(), WideText::ToUtf8(global.DefaultOutputFolder()));
+    std::string base = WideText::ToUtf8(folder);
+    if (TGlobalObject::LastChars(base, 1) != "/") base += "/";
+    for (const TSnapshotFile& file : SnapshotFiles(settings)) {
+        std::string error;
+        if (!WriteSnapshot(base + file.Name, file.Copy == TSnapshotCopy::Full ? full : small,
+                           settings.JpgQuality, &error))
+            prompts.Warning(error);
+    }
+    return folder;
 }

@@ -104,6 +104,19 @@ TEST_F(OutputNamingTest, JobsOfOneBatchSeeOnlyFilesThatExist) {
     EXPECT_EQ(Make(L"/src/c.avi"), Folder.File("out/c_(new)_ipod.mkv"));
 }
 
+TEST_F(OutputNamingTest, NamesTakenInTheRunArePassedOverLikeFiles) {
+    Touch("out/b_(new)_ipod.mkv");
+    TTakenNames taken;
+    for (const char* expected :
+         {"out/b_(new_1)_ipod.mkv", "out/b_(new_2)_ipod.mkv", "out/b_(new_3)_ipod.mkv"}) {
+        const std::wstring name = MakeOutputName(Global, Prompts, L"/any/b.avi", L"_ipod.mkv", &taken);
+        EXPECT_EQ(name, Folder.File(expected));
+        taken.insert(name);
+    }
+    EXPECT_EQ(MakeOutputName(Global, Prompts, L"/any/c.avi", L"_ipod.mkv", &taken),
+              Folder.File("out/c_(new)_ipod.mkv"));
+}
+
 TEST_F(OutputNamingTest, AMissingFolderIsCreatedWithItsParents) {
     const std::string nested = Folder.Path().string() + "/new/deeper/out/";
     Global.Settings().WriteString("settings", "OutPutDir", nested);

@@ -51,6 +51,20 @@ std::unique_ptr<TfrmMain> ShowMainWindow(TProgramFolder& folder) {
     return window;
 }
 
+QTimer* WhenTrue(std::function<bool()> condition, std::function<void()> action) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, condition = std::move(condition), action = std::move(action)] {
+                         if (!condition()) return;
+                         timer->stop();
+                         timer->deleteLater();
+                         action();
+                     });
+    timer->start();
+    return timer;
+}
+
 QTimer* WhenModal(std::function<void(QWidget*)> answer) {
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);

@@ -5,6 +5,7 @@
 
 #include "GlobalObject.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -37,6 +38,20 @@ class TProgramFolder {
   private:
     QTemporaryDir FDir;
 };
+
+// Runs `action` once `condition` holds (checked every few milliseconds from the event loop, also
+// inside the modal loops of the windows under test). Deleting the returned timer stops the watch.
+QTimer* WhenTrue(std::function<bool()> condition, std::function<void()> action);
+
+// Calls `answer` once a window of type T is the active modal window.
+template <class T> QTimer* WhenModalIs(std::function<void(T*)> answer) {
+    return WhenTrue(
+        [] {
+            auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+            return modal && modal->isVisible();
+        },
+        [answer] { answer(qobject_cast<T*>(QApplication::activeModalWidget())); });
+}
 
 class TfrmMain;
 // The main window over the folder, shown and exposed; null when it never showed.

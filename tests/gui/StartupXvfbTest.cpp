@@ -1,12 +1,14 @@
 // The real program's start in a real window (run under Xvfb): splash, main window, the files of the
 // command line in the job list, and screenshots of the window in every theme, kept in the build
 // tree.
+#include "AVProbe.h"
 #include "Application.h"
 #include "Cover.h"
 #include "FormatDropDown.h"
 #include "GuiTestSupport.h"
 #include "JobListView.h"
 #include "MainWindow.h"
+#include "ProgressWindow.h"
 #include "Startup.h"
 #include "ThemeManager.h"
 #include "Themes.h"
@@ -15,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QTimer>
+#include <atomic>
 #include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
@@ -47,6 +51,8 @@ void StartupXvfbTest::programStartsWithItsFiles() {
     const QString videos = folder.File(QStringLiteral("Videos"));
     const QStringList files = {CopyFixture("mpeg4_mp3.avi", videos, QStringLiteral("Harbour at dusk.avi")),
                                CopyFixture("h264_aac.mp4", videos, QStringLiteral("Birthday party.mp4"))};
+    const QString out = folder.File(QStringLiteral("out"));
+    folder.WriteSettings("[settings]\nOutPutDir=" + out.toStdString() + "\nFormatCode=102\n");
     const std::unique_ptr<TfrmMain> window(StartVelmora(files, folder.Locations()));
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCOMPARE(window->windowTitle(), QStringLiteral("Velmora MKV Converter ver 1.20 "));
@@ -100,6 +106,43 @@ void StartupXvfbTest::programStartsWithItsFiles() {
     window->btnBrowsClick();
     QVERIFY(QFile::exists(shots + QStringLiteral("/about.png")));
     QVERIFY(QFile::exists(shots + QStringLiteral("/folder-chooser.png")));
+
+    // Start from the File menu with the keyboard; Start returns when the run has ended
+    {
+        TOpenedUrls opened;
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        // the progress window as it shows the run, held a moment in the middle of the first file
+        TDUvuviZOD& converter = window->Converter();
+        const auto storeFrame = converter.OnCustomHook;
+        std::atomic<bool> held = false;
+        converter.OnCustomHook = [&converter, &held, storeFrame](int index, TBitmap* bitmap, int frame,
+                                                                 int64_t pts, bool& update, bool& stop) {
+            storeFrame(index, bitmap, frame, pts, update, stop);
+            if (frame >= 25 && !held.exchange(true)) converter.PauseConvert();
+        };
+        WhenTrue([&held] { return held.load(); },
+                 [&converter, shots] {
+                     QTimer::singleShot(400, qApp, [&converter, shots] {
+                         if (auto* progress = qobject_cast<TfrmProgress*>(QApplication::activeModalWidget()))
+                             progress->grab().save(shots + QStringLiteral("/progress-window.png"));
+                         converter.ResumeConvert();
+                     });
+                 });
+        QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
+        QMenu* file = window->findChild<QMenuBar*>()->actions().first()->menu();
+        QTRY_VERIFY(file->isVisible());
+        QTest::keyClick(file, Qt::Key_S);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Converting(), 120000);
+        for (const char* name : {"Harbour at dusk_(new).mp4", "Birthday party_(new).mp4"}) {
+            TAVProbe probe;
+            QVERIFY2(probe.LoadFile((out + QLatin1Char('/') + QString::fromLatin1(name)).toStdWString()),
+                     name);
+            QCOMPARE(probe.VideoStreamCount(), 1);
+        }
+        QCOMPARE(opened.Urls, QList<QUrl>{QUrl::fromLocalFile(out)});
+        converter.OnCustomHook = storeFrame;
+    }
 
     window->btnClearClick();
     for (int theme = 0; theme < Themes::ThemeCount; ++theme) {

@@ -1,0 +1,245 @@
+// Start: the ticked jobs become conversion tasks built from the current format's profile, run by
+// the conversion component while the progress window shows; the component's events (arriving as
+// queued signals on the GUI thread) drive the rows, the progress window and the end of the run.
+#include "MainWindow.h"
+
+#include "Application.h"
+#include "ConvertRun.h"
+#include "DesktopServices.h"
+#include "JobListView.h"
+#include "MediaBinding.h"
+#include "PreferenceSettings.h"
+#include "PreviewPane.h"
+#include "ProgressWindow.h"
+#include "ShutdownCountdown.h"
+#include "SnapshotWriter.h"
+#include "SourceProbe.h"
+#include "WideText.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+// How long the user has to change their mind before the computer shuts down.
+constexpr int ShutDownCountdownSeconds = 30;
+
+TConvertPriority PriorityOf(int index) {
+    static const TConvertPriority priorities[] = {tpIdle, tpNormal, tpLower, tpLowest};
+    return priorities[index >= 0 && index < 4 ? index : 1];
+}
+
+} // namespace
+
+TfrmProgress* TfrmMain::ProgressWindow() {
+    if (!FProgressWindow) {
+        FProgressWindow = new TfrmProgress(FConverter, FConvertFrame, *FGlobal, this);
+        // the progress window's snapshot follows the preview's settings but opens no folder
+        connect(FProgressWindow, &TfrmProgress::SnapshotWanted, this,
+                [this](const QImage& full, const QImage& small) {
+                    TBitmap fullBitmap;
+                    TBitmap smallBitmap;
+                    CopyToBitmap(full, fullBitmap);
+                    CopyToBitmap(small, smallBitmap);
+                    SaveSnapshots(*FGlobal, FPrompts, fullBitmap, smallBitmap);
+                });
+        connect(FProgressWindow, &TfrmProgress::Paused, this, [this](bool paused) {
+            FBtnPause->setEnabled(!paused);
+            FBtnResume->setEnabled(paused);
+            if (!FBatch) return;
+            const double now = FRunClock.elapsed() / 1000.0;
+            if (paused)
+                FBatch->Pause(now);
+            else
+                FBatch->Resume(now);
+        });
+    }
+    return FProgressWindow;
+}
+
+void TfrmMain::MarkRow(int row, const QString& text, const QString& reason) {
+    if (TJobItem* job = FJobList->Job(row)) {
+        job->setText(4, text);
+        job->setToolTip(4, reason);
+    }
+}
+
+void TfrmMain::SetIdle(bool idle) {
+    FBtnAdd->setEnabled(idle);
+    const bool rows = FJobList->JobCount() > 0;
+    for (QWidget* button : {static_cast<QWidget*>(FBtnRemove), static_cast<QWidget*>(FBtnClear),
+                            static_cast<QWidget*>(FBtnStart), static_cast<QWidget*>(FBtnStartLarge)})
+        button->setEnabled(idle && rows);
+    FBtnStop->setEnabled(!idle);
+    FBtnPause->setEnabled(!idle);
+    FBtnResume->setEnabled(false);
+}
+
+void TfrmMain::btnStartClick() {
+    if (FRunning || !LoadConverterLibraries()) return;
+    FConverter.SetLogLevel(llInfo);
+    const TIniFile settings = FGlobal->Settings();
+    FConverter.SetThreadPriority(PriorityOf(StoredPriority(settings)));
+    std::vector<int> ticked;
+    for (int row = 0; row < FJobList->JobCount(); ++row)
+        if (FJobList->Job(row)->Checked) ticked.push_back(row);
+    if (ticked.empty()) {
+        QMessageBox::warning(this, QStringLiteral("Warning"),
+                             QStringLiteral("Please select a file by clicking the check box!"),
+                             QMessageBox::Ok);
+        return;
+    }
+    FTaskItems.clear();
+    FPreview->StopPreview();
+    FConverter.ClearTasks();
+    const int code = settings.ReadInteger("settings", "FormatCode", 1);
+    std::vector<int64_t> totals;
+    TTakenNames taken;
+    for (const int row : ticked) {
+        TJobItem* job = FJobList->Job(row);
+        MarkRow(row, QString());
+        // a job whose source no longer opens is passed over; the others still convert
+        TSourceVideo source;
+        std::string error;
+        if (!ProbeSourceVideo(FConverter.AVProbe(), job->Record.SourceFile, source, error)) {
+            MarkRow(row, QStringLiteral("failed"), QString::fromStdString(error));
+            continue;
+        }
+        FConverter.AVProbe().Close();
+        TJobOptions options = BuildJob(*FGlobal, code, job->Record, source, FPrompts, L"", "", &taken);
+        options.Output.CustomHook = true;
+        const int index = FConverter.AddTask(job->Record.SourceFile, &options.Input);
+        if (index < 0) {
+            MarkRow(row, QStringLiteral("failed"), QString::fromStdString(FConverter.LastErrMsg()));
+            continue;
+        }
+        if (!FConverter.SetOutputFile(index, options.OutputFile, &options.Output)) {
+            MarkRow(row, QStringLiteral("failed"), QString::fromStdString(FConverter.LastErrMsg()));
+            FConverter.RemoveTask(index);
+            continue;
+        }
+        taken.insert(options.OutputFile);
+        FTaskItems.push_back(row);
+        const int64_t length = job->Record.TrimLength > 0
+                                   ? job->Record.TrimLength
+                                   : static_cast<int64_t>(job->Record.DurationSec) * 1000;
+        totals.push_back(length > 0 ? length : -1);
+    }
+    if (FTaskItems.empty()) return;
+
+    FRunning = true;
+    FConvertedCount = 0;
+    FRunningPercent.clear();
+    FConvertFrame.Clear();
+    FRunClock.start();
+    FBatch = std::make_unique<TBatchProgress>(totals, 0.0);
+    SetIdle(false);
+    TfrmProgress* progress = ProgressWindow();
+    FConverter.StartConvert(StoredSimultaneous(settings, ProcessorThreads()));
+    progress->exec();
+}
+
+void TfrmMain::ConvertProgress(const TProgressInfo& info) {
+    if (!FRunning || info.Index < 0 || info.Index >= static_cast<int>(FTaskItems.size())) return;
+    TOutputOptions output;
+    FConverter.GetOutputOptions(info.Index, output);
+    const std::string name = QFileInfo(QString::fromStdWString(output.FileName)).fileName().toStdString();
+    const TProgressTexts texts = ProgressTexts(info.Index, FConverter.TaskCount(), info.CurrentDuration,
+                                               info.TotalOutputDuration, info.CurrentSize, name);
+    MarkRow(FTaskItems[static_cast<size_t>(info.Index)], QString::number(texts.Percent) + QLatin1Char('%'));
+    FRunningPercent[info.Index] = texts.Percent;
+    FBatch->Update(info.Index, info.CurrentDuration, info.TotalOutputDuration);
+    if (FProgressWindow) {
+        FProgressWindow->ShowProgress(texts);
+        QStringList running;
+        if (FRunningPercent.size() > 1)
+            for (const auto& [index, percent] : FRunningPercent)
+                running << QStringLiteral("%1 %2%")
+                               .arg(FJobList->Job(FTaskItems[static_cast<size_t>(index)])->text(3))
+                               .arg(percent);
+        FProgressWindow->ShowRunning(running.join(QStringLiteral(",  ")));
+    }
+    ShowBatchLine();
+}
+
+void TfrmMain::ShowBatchLine() {
+    if (!FProgressWindow || !FBatch) return;
+    const double now = FRunClock.elapsed() / 1000.0;
+    QString line =
+        QStringLiteral("Elapsed %1").arg(QString::fromStdString(ClockText(static_cast<int64_t>(now))));
+    const double left = FBatch->RemainingSeconds(now);
+    if (left >= 0)
+        line += QStringLiteral(" · about %1 left").arg(QString::fromStdString(ClockText(std::llround(left))));
+    FProgressWindow->ShowBatch(line, FBatch->Percent());
+}
+
+void TfrmMain::ConvertTerminated(int index, bool finished, bool exception, const QString& message) {
+    if (!FRunning) return;
+    if (index < 0) {
+        EndOfRun();
+        return;
+    }
+    if (index >= static_cast<int>(FTaskItems.size())) return;
+    const TTaskEnd end = TaskEndOf(finished, exception, FConverter.TaskStarted(index));
+    MarkRow(FTaskItems[static_cast<size_t>(index)], QString::fromStdString(RowProgressText(end)),
+            end == TTaskEnd::Failed ? message : QString());
+    FRunningPercent.erase(index);
+    FBatch->End(index, end == TTaskEnd::Converted);
+    if (end == TTaskEnd::Converted) {
+        ++FConvertedCount;
+        if (FProgressWindow) FProgressWindow->SetFileBar(100);
+    }
+    ShowBatchLine();
+    if (exception) {
+        // not modal: the other tasks go on while the message is read
+        auto* box = new QMessageBox(QMessageBox::Warning, ApplicationTitle(), message, QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("msgTaskFailed"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+    }
+}
+
+void TfrmMain::EndOfRun() {
+    FRunning = false;
+    const bool cancelled = FProgressWindow && FProgressWindow->Cancelled();
+    const TEndActions actions =
+        EndOfRunActions(FProgressWindow && FProgressWindow->OpenFolderTicked(),
+                        FProgressWindow && FProgressWindow->ShutDownTicked(), cancelled, FConvertedCount);
+    SetIdle(true);
+    FConverter.ClearTasks();
+    if (FProgressWindow && FProgressWindow->isVisible()) FProgressWindow->Finish();
+    FBatch.reset();
+    if (!isActiveWindow()) QApplication::alert(this);
+    if (actions.OpenFolder) btnOpenClick();
+    if (actions.ShutDown) {
+        TShutdownCountdown countdown(ShutDownCountdownSeconds, this);
+        if (countdown.exec() == QDialog::Accepted) ShutDownComputer();
+    }
+}
+
+void TfrmMain::btnStopClick() {
+    for (QWidget* button : {static_cast<QWidget*>(FBtnStop), static_cast<QWidget*>(FBtnRemove),
+                            static_cast<QWidget*>(FBtnClear), static_cast<QWidget*>(FBtnStart),
+                            static_cast<QWidget*>(FBtnStartLarge), static_cast<QWidget*>(FBtnPause),
+                            static_cast<QWidget*>(FBtnResume)})
+        button->setEnabled(false);
+    FBtnAdd->setEnabled(true);
+    FConverter.StopConvert();
+}
+
+void TfrmMain::btnPauseClick() {
+    FBtnPause->setEnabled(false);
+    FBtnResume->setEnabled(true);
+    FConverter.PauseConvert();
+}
+
+void TfrmMain::btnResumeClick() {
+    FBtnPause->setEnabled(true);
+    FBtnResume->setEnabled(false);
+    FConverter.ResumeConvert();
+}

@@ -1,0 +1,319 @@
+#include "PreviewPane.h"
+
+#include "DesktopServices.h"
+#include "Icons.h"
+#include "JobListView.h"
+#include "MainSettings.h"
+#include "PreviewTime.h"
+#include "SnapshotWriter.h"
+#include "Snapshots.h"
+#include "VideoPanel.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionSlider>
+#include <QToolButton>
+
+namespace {
+
+const QString ZeroTime = QStringLiteral("00:00:00");
+
+QString TimeLabel(int64_t microseconds) {
+    return QString::fromStdString(PreviewTimeText(RoundedSeconds(microseconds)));
+}
+
+} // namespace
+
+void TTrackBar::mouseReleaseEvent(QMouseEvent* event) {
+    QSlider::mouseReleaseEvent(event);
+    emit MouseUp();
+}
+
+void TPositionBar::SetSelection(int start, int end) {
+    if (start == FSelStart && end == FSelEnd) return;
+    FSelStart = start;
+    FSelEnd = end;
+    update();
+}
+
+void TPositionBar::SetSliderVisible(bool visible) {
+    if (visible == FSliderVisible) return;
+    FSliderVisible = visible;
+    update();
+}
+
+void TPositionBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_SliderGroove;
+    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    if (FSelEnd > FSelStart && maximum() > minimum()) {
+        const int span = maximum() - minimum();
+        const int left = groove.left() + groove.width() * (FSelStart - minimum()) / span;
+        const int right = groove.left() + groove.width() * (FSelEnd - minimum()) / span;
+        const QColor band =
+            isEnabled() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid);
+        painter.fillRect(QRect(left, groove.center().y() - 2, right - left, 5), band);
+    }
+    if (!FSliderVisible) return;
+    option.subControls = QStyle::SC_SliderHandle;
+    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+}
+
+TPreviewPane::TPreviewPane(ZIRAvezed& player, const TGlobalObject& global, TUserPrompts& prompts,
+                           TJobListView* jobs, TLogSink log, QWidget* parent)
+    : QGroupBox(QStringLiteral("Preview"), parent), FPlayer(player), FGlobal(global), FPrompts(prompts),
+      FJobs(jobs), FLog(std::move(log)) {
+    setObjectName(QStringLiteral("grpPreview"));
+    FPanel = new TVideoPanel(this);
+    FPanel->setObjectName(QStringLiteral("pan1"));
+    FPanel->setGeometry(6, 22, 220, 186);
+
+    FBar = new TPositionBar(this);
+    FBar->setObjectName(QStringLiteral("trcPreview"));
+    FBar->setGeometry(3, 210, 225, 20);
+    FBar->setTickPosition(QSlider::NoTicks);
+    FTime = new QLabel(ZeroTime, this);
+    FTime->setObjectName(QStringLiteral("lblTime"));
+    FTime->setGeometry(8, 230, 80, 16);
+    FPTS = new QLabel(ZeroTime, this);
+    FPTS->setObjectName(QStringLiteral("lblPTS"));
+    FPTS->setGeometry(144, 230, 80, 16);
+    FPTS->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    const auto button = [this](const char* name, const char* icon, const QString& hint, int x) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(Icons::Icon(QString::fromLatin1(icon)));
+        b->setIconSize(QSize(20, 20));
+        b->setToolTip(hint);
+        b->setGeometry(x, 250, 36, 30);
+        return b;
+    };
+    FPlay = button("imgbtnPlay", "play", QStringLiteral("Play"), 6);
+    FPause = button("imgbtnPause", "pause", QStringLiteral("Pause"), 44);
+    FStop = button("imgbtnStop", "stop", QStringLiteral("Stop"), 82);
+    FSnap = button("imgbtnSnap", "snapshot", QStringLiteral("Save snapshot picture"), 190);
+
+    FMute = new QCheckBox(QStringLiteral("Mute"), this);
+    FMute->setObjectName(QStringLiteral("ckMute"));
+    FMute->setGeometry(8, 286, 58, 22);
+    auto* volumeLabel = new QLabel(QStringLiteral("Volume:"), this);
+    volumeLabel->setObjectName(QStringLiteral("lbl2"));
+    volumeLabel->setGeometry(68, 286, 48, 22);
+    auto* volume = new TTrackBar(this);
+    volume->setObjectName(QStringLiteral("trcVolume"));
+    volume->setRange(0, 128);
+    volume->setPageStep(2);
+    volume->setSingleStep(1);
+    volume->setGeometry(116, 286, 110, 22);
+    FVolume = volume;
+
+    connect(FPlay, &QToolButton::clicked, this, &TPreviewPane::imgbtnPlayClick);
+    connect(FPause, &QToolButton::clicked, this, &TPreviewPane::imgbtnPauseClick);
+    connect(FStop, &QToolButton::clicked, this, &TPreviewPane::imgbtnStopClick);
+    connect(FSnap, &QToolButton::clicked, this, &TPreviewPane::imgbtnSnapClick);
+    connect(FBar, &QSlider::valueChanged, this, &TPreviewPane::trcPreviewChange);
+    // a drag seeks when the button comes up
+    connect(FBar, &TTrackBar::MouseUp, this, &TPreviewPane::trcPreviewChange);
+    connect(FMute, &QCheckBox::toggled, this, &TPreviewPane::ckMuteClick);
+    connect(volume, &QSlider::valueChanged, this, &TPreviewPane::trcVolumeChange);
+    connect(volume, &TTrackBar::MouseUp, this, &TPreviewPane::trcVolumeMouseUp);
+    connect(FPanel, &TVideoPanel::Resized, this, [this](int width, int height) {
+        if (FPreviewPanel) FPlayer.SetScreenSize(width, height);
+    });
+
+    FPlayer.OnFileOpen = [this](TCustomPlayer*, int64_t duration, int frameWidth, int frameHeight,
+                                int& screenWidth, int& screenHeight) {
+        FFPlayerFileOpen(duration, frameWidth, frameHeight, screenWidth, screenHeight);
+    };
+    // handed to the GUI thread by the player's hand-over
+    FPlayer.OnPosition = [this](TCustomPlayer*, int64_t pts) { FFPlayerPosition(pts); };
+    FPlayer.OnLog = [this](TCustomPlayer*, TLogType, const std::string& message) {
+        FLog(QString::fromStdString(message));
+    };
+    // on the player's thread: the state goes to the GUI thread as a copy, one end report in flight
+    FPlayer.OnState = [this](TCustomPlayer*, TPlayState state) {
+        if (state != psEnd || FEndPosted.exchange(true)) return;
+        const int generation = FGeneration;
+        QMetaObject::invokeMethod(
+            this, [this, state, generation] { FFPlayerState(state, generation); }, Qt::QueuedConnection);
+    };
+    ShowLook(false, false);
+    FBar->setEnabled(false);
+}
+
+void TPreviewPane::PrepareForShow() {
+    ShowLook(false, false);
+    FBar->setEnabled(false);
+    FStopped = true;
+    FPaused = false;
+    FPlayAfterAdd = false;
+    const TIniFile settings = FGlobal.Settings();
+    FVolume->setValue(StoredVolume(settings));
+    FPlayer.SetAudioVolume(static_cast<TAudioVolume>(FVolume->value()));
+    if (const std::optional<bool> mute = StoredMute(settings)) FMute->setChecked(*mute);
+}
+
+void TPreviewPane::ShowLook(bool playing, bool paused) {
+    FPlay->setEnabled(!playing || paused);
+    FPause->setEnabled(playing && !paused);
+    FStop->setEnabled(playing);
+}
+
+void TPreviewPane::ResetBar() {
+    FUpdatingPosition = true;
+    FBar->setValue(0);
+    FUpdatingPosition = false;
+    FBar->SetSelection(0, 0);
+    FBar->setEnabled(false);
+    FTime->setText(ZeroTime);
+    FPTS->setText(ZeroTime);
+}
+
+void TPreviewPane::imgbtnPlayClick() {
+    if (FPaused) {
+        FPaused = false;
+        FStopped = false;
+        ShowLook(true, false);
+        FPlayer.Resume();
+        return;
+    }
+    if (!FPlayer.AVLibLoaded() && !FPlayer.LoadAVLib(FGlobal.LibraryFolder())) {
+        FLog(QString::fromStdString(FPlayer.LastErrMsg()));
+        return;
+    }
+    FPreviewPanel = FPanel;
+    if (FJobs->JobCount() == 0) {
+        FPlayAfterAdd = true;
+        emit AddFilesWanted();
+        return;
+    }
+    int row = FJobs->SelectedRow();
+    if (row < 0) {
+        row = 0;
+        FJobs->SelectRow(row);
+    }
+    // the last file's threads end first, so whatever they still report belongs to it
+    FPlayer.Stop(true);
+    ++FGeneration;
+    FEndPosted = false;
+    FPanel->Clear();
+    // a file that does not open leaves the playing look with nothing moving; the hidden log says why
+    if (!FPlayer.Open(FJobs->Job(row)->Record.SourceFile, FPanel))
+        FLog(QString::fromStdString(FPlayer.LastErrMsg()));
+    FStopped = false;
+    FPaused = false;
+    FBar->setEnabled(true);
+    ShowLook(true, false);
+}
+
+void TPreviewPane::imgbtnPauseClick() {
+    if (FPaused || FStopped) return;
+    FPlayer.Pause();
+    FPaused = true;
+    FStopped = false;
+    ShowLook(true, true);
+}
+
+void TPreviewPane::imgbtnStopClick() {
+    if (FStopped) return;
+    FPlayer.Stop(true);
+    ResetBar();
+    FStopped = true;
+    FPaused = false;
+    ShowLook(false, false);
+    FPanel->Clear();
+}
+
+void TPreviewPane::StopPreview() {
+    imgbtnStopClick();
+    FPlayer.Stop(true);
+}
+
+void TPreviewPane::PlayRow(int row) {
+    if (row < 0 || row >= FJobs->JobCount()) return;
+    FJobs->SelectRow(row);
+    // the row's file is opened anew even when another one is paused
+    FPaused = false;
+    imgbtnPlayClick();
+}
+
+void TPreviewPane::FilesAdded() {
+    if (!FPlayAfterAdd) return;
+    FPlayAfterAdd = false;
+    // an Add that added nothing must not ask for files again and again
+    if (FJobs->JobCount() > 0) imgbtnPlayClick();
+}
+
+void TPreviewPane::FFPlayerFileOpen(int64_t duration, int frameWidth, int frameHeight, int& screenWidth,
+                                    int& screenHeight) {
+    FLog(QString::fromStdString(FPlayer.Probe.InfoText()));
+    FLog(QString::asprintf("duration: %f, frame size: %dx%d", duration / 1000000.0, frameWidth, frameHeight));
+    if (FPreviewPanel) {
+        screenWidth = FPreviewPanel->width();
+        screenHeight = FPreviewPanel->height();
+    }
+    FPreviewDuration = duration;
+    FPTS->setText(TimeLabel(duration));
+    FBar->setRange(0, FBar->width());
+    FBar->SetSelection(0, 0);
+    FBar->SetSliderVisible(duration > 0);
+    FUpdatingPosition = true;
+    FBar->setValue(0);
+    FUpdatingPosition = false;
+}
+
+void TPreviewPane::FFPlayerPosition(int64_t pts) {
+    // a file left open at its start after its end still reports; the stopped look stays at 0
+    if (FStopped) return;
+    if (pts > 0 && FPreviewDuration > 0)
+        FBar->SetSelection(0, SelectionEnd(FBar->maximum(), pts, FPreviewDuration));
+    FTime->setText(TimeLabel(pts));
+}
+
+void TPreviewPane::FFPlayerState(TPlayState state, int generation) {
+    FEndPosted = false;
+    if (state != psEnd || generation != FGeneration || FStopped) return;
+    // the file stays open, paused at its start; the next Play opens it anew
+    FPlayer.Seek(0);
+    FPlayer.Pause();
+    FPaused = false;
+    FStopped = true;
+    ShowLook(false, false);
+    ResetBar();
+}
+
+void TPreviewPane::trcPreviewChange() {
+    if (FUpdatingPosition || (QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+    const int64_t target = BarSeekTarget(FPreviewDuration, FBar->value(), FBar->maximum());
+    if (target > 0) FPlayer.Seek(target);
+}
+
+void TPreviewPane::ckMuteClick() {
+    FPlayer.SetMute(FMute->isChecked());
+    FGlobal.Settings().WriteInteger("settings", "mute", FMute->isChecked() ? 1 : 0);
+}
+
+void TPreviewPane::trcVolumeChange() {
+    FPlayer.SetAudioVolume(static_cast<TAudioVolume>(FVolume->value()));
+}
+
+void TPreviewPane::trcVolumeMouseUp() {
+    FGlobal.Settings().WriteInteger("settings", "volume", FVolume->value());
+}
+
+void TPreviewPane::imgbtnSnapClick() {
+    const TBitmap& frame = FPlayer.CurrentFrame();
+    if (frame.Width() <= 0) return;
+    TBitmap full;
+    full.Assign(frame);
+    TBitmap small;
+    StretchBitmap(full, small, FPanel->width(), FPanel->height());
+    OpenDesktopFolder(QString::fromStdWString(SaveSnapshots(FGlobal, FPrompts, full, small)));
+}

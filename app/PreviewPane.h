@@ -1,0 +1,129 @@
+// The preview pane of the main window: the video panel, the position bar with its selection, the
+// elapsed and total times, the transport buttons, volume and mute, and the snapshot button, with the
+// handlers that drive the preview player.
+#pragma once
+
+#include "FFPlay/Player.h"
+#include "GlobalObject.h"
+#include "UserPrompts.h"
+
+#include <QGroupBox>
+#include <QSlider>
+
+#include <atomic>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QToolButton;
+class TJobListView;
+class TVideoPanel;
+
+// A horizontal track bar that reports the release of a mouse button on it.
+class TTrackBar : public QSlider {
+    Q_OBJECT
+  public:
+    explicit TTrackBar(QWidget* parent = nullptr) : QSlider(Qt::Horizontal, parent) {}
+  signals:
+    void MouseUp();
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The position bar: a selection band that shows how far playback got, and a slider that can be
+// hidden (a file without a duration has nothing to seek in).
+class TPositionBar : public TTrackBar {
+    Q_OBJECT
+  public:
+    using TTrackBar::TTrackBar;
+    void SetSelection(int start, int end);
+    int SelectionStart() const { return FSelStart; }
+    int SelectionEnd() const { return FSelEnd; }
+    void SetSliderVisible(bool visible);
+    bool SliderVisible() const { return FSliderVisible; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    int FSelStart = 0;
+    int FSelEnd = 0;
+    bool FSliderVisible = true;
+};
+
+class TPreviewPane : public QGroupBox {
+    Q_OBJECT
+  public:
+    using TLogSink = std::function<void(const QString& text)>;
+    // The pane drives `player` and shows the files of `jobs`; library and file texts go to `log`.
+    TPreviewPane(ZIRAvezed& player, const TGlobalObject& global, TUserPrompts& prompts, TJobListView* jobs,
+                 TLogSink log, QWidget* parent = nullptr);
+
+    // The stopped look of a window that shows, with the stored volume and mute.
+    void PrepareForShow();
+    // Stops the preview, also a file left open paused at its start after its end.
+    void StopPreview();
+    // Plays the row (a double click on it).
+    void PlayRow(int row);
+    // The end of the add-files action: plays when Play found the list empty.
+    void FilesAdded();
+
+    TVideoPanel* VideoPanel() const { return FPanel; }
+    TPositionBar* PositionBar() const { return FBar; }
+    QSlider* VolumeSlider() const { return FVolume; }
+    QCheckBox* MuteBox() const { return FMute; }
+    bool Stopped() const { return FStopped; }
+    bool Paused() const { return FPaused; }
+    bool PlayAfterAdd() const { return FPlayAfterAdd; }
+
+  public slots:
+    void imgbtnPlayClick();
+    void imgbtnPauseClick();
+    void imgbtnStopClick();
+    void imgbtnSnapClick();
+    void trcPreviewChange();
+    void ckMuteClick();
+    void trcVolumeChange();
+    void trcVolumeMouseUp();
+
+  signals:
+    // Play found no files: the add-files action should run.
+    void AddFilesWanted();
+
+  private:
+    void FFPlayerFileOpen(int64_t duration, int frameWidth, int frameHeight, int& screenWidth,
+                          int& screenHeight);
+    void FFPlayerPosition(int64_t pts);
+    // psEnd, on the GUI thread; `generation` names the opening it belongs to
+    void FFPlayerState(TPlayState state, int generation);
+    void ShowLook(bool playing, bool paused);
+    void ResetBar();
+
+    ZIRAvezed& FPlayer;
+    const TGlobalObject& FGlobal;
+    TUserPrompts& FPrompts;
+    TJobListView* FJobs;
+    TLogSink FLog;
+
+    TVideoPanel* FPanel;
+    TPositionBar* FBar;
+    QLabel* FTime;
+    QLabel* FPTS;
+    QToolButton* FPlay;
+    QToolButton* FPause;
+    QToolButton* FStop;
+    QToolButton* FSnap;
+    QCheckBox* FMute;
+    QSlider* FVolume;
+
+    bool FStopped = true;
+    bool FPaused = false;
+    int64_t FPreviewDuration = 0;
+    bool FUpdatingPosition = false;
+    TVideoPanel* FPreviewPanel = nullptr;
+    bool FPlayAfterAdd = false;
+    // one per opening, so that an end reported for an earlier file is not taken for this one's
+    std::atomic<int> FGeneration{0};
+    std::atomic<bool> FEndPosted{false};
+};

@@ -1,0 +1,63 @@
+// The black panel the preview player draws into. The player hands each picture (YUV 4:2:0 at the
+// video's own size) or waveform over on its event-loop thread; the panel converts it there into a
+// picture of the rectangle's size and swaps it in under a short lock, and the GUI thread paints the
+// latest one at that rectangle over black bars.
+#pragma once
+
+#include "FFPlay/VideoHost.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+struct SwsContext;
+
+class TVideoPanel : public QWidget, public TVideoHost {
+    Q_OBJECT
+  public:
+    explicit TVideoPanel(QWidget* parent = nullptr);
+    ~TVideoPanel() override;
+
+    // On the player's event-loop thread.
+    void ShowPicture(const TVideoPicture& picture, const TDisplayRect& rect,
+                     const TDisplayRect& area) override;
+    void ShowWaveform(const TBitmap& image, const TDisplayRect& area) override;
+
+    // Black again until the next picture; called once the player has stopped handing pictures over.
+    void Clear();
+    // Pictures painted since the panel was made, each counted once however often it is repainted.
+    int PicturesPainted() const { return FPainted; }
+    // Called on the player's thread after each picture is handed over (measuring tools listen).
+    std::function<void()> OnPictureHandedOver;
+
+  signals:
+    void Resized(int width, int height);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    struct TShownPicture {
+        QImage Image;
+        TDisplayRect Rect;
+        TDisplayRect Area;
+        bool Fresh = false;
+    };
+    // Swaps the player's finished picture for the pending one and asks for one repaint.
+    void HandOver();
+
+    // the player thread's: the scaler and the picture being made
+    SwsContext* FScaler = nullptr;
+    TShownPicture FBack;
+    // the hand-over slot between the two threads
+    std::mutex FLock;
+    TShownPicture FPending;
+    // the GUI thread's: the picture on screen
+    TShownPicture FFront;
+    std::atomic<bool> FRepaintPosted{false};
+    int FPainted = 0;
+};

@@ -1,0 +1,21 @@
+// The preview pane's times and position bar: the elapsed and total time texts, the selection that
+// shows how far playback got, and the position a bar value asks for.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Hours, two-digit minutes and two-digit seconds, the hours not padded ("0:01:05", "12:00:00");
+// a negative count reads as 0.
+std::string PreviewTimeText(int64_t seconds);
+
+// Microseconds as whole seconds, rounded to the nearest (halves away from zero).
+int64_t RoundedSeconds(int64_t microseconds);
+
+// The selection end of a bar of `maximum` for a position: maximum × pts div duration, at most
+// `maximum`; 0 while the position or the duration is not positive.
+int SelectionEnd(int maximum, int64_t pts, int64_t duration);
+
+// The position a bar value asks for: duration × value div maximum; 0 (no seek) for a bar without
+// a range or a value of 0.
+int64_t BarSeekTarget(int64_t duration, int value, int maximum);

@@ -1,0 +1,429 @@
+// The preview pane of the main window with the real player on generated fixtures: the transport
+// buttons and their looks, the end of a file, the position bar's selection and seeking, volume and
+// mute, snapshots, Play on an empty list, files that do not open, and the picture in the panel.
+#include "Application.h"
+#include "DesktopServices.h"
+#include "GuiTestSupport.h"
+#include "IniFile.h"
+#include "JobListView.h"
+#include "MainWindow.h"
+#include "PreviewPane.h"
+#include "ThemeManager.h"
+#include "VideoPanel.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+// Playing a 2 s fixture, even on a busy machine with the dummy sound driver.
+constexpr int PlayTimeout = 20000;
+
+// The enabled states of Play, Pause, Stop and the position bar.
+QString Look(TfrmMain& window) {
+    QString look;
+    for (const char* name : {"imgbtnPlay", "imgbtnPause", "imgbtnStop"})
+        look += window.findChild<QToolButton*>(QString::fromLatin1(name))->isEnabled() ? QLatin1Char('1')
+                                                                                       : QLatin1Char('0');
+    return look + (window.Preview()->PositionBar()->isEnabled() ? QLatin1Char('1') : QLatin1Char('0'));
+}
+const QString StoppedLook = QStringLiteral("1000");
+const QString PlayingLook = QStringLiteral("0111");
+const QString PausedLook = QStringLiteral("1011");
+
+QToolButton* Button(TfrmMain& window, const char* name) {
+    return window.findChild<QToolButton*>(QString::fromLatin1(name));
+}
+
+QString LabelText(TfrmMain& window, const char* name) {
+    return window.findChild<QLabel*>(QString::fromLatin1(name))->text();
+}
+
+int Selection(TfrmMain& window) {
+    return window.Preview()->PositionBar()->SelectionEnd();
+}
+
+// The main window with the fixtures as rows, the first selected.
+std::unique_ptr<TfrmMain> WindowWith(TProgramFolder& folder, const QStringList& files) {
+    auto window = ShowMainWindow(folder);
+    if (window && window->AddPaths(files) != files.size()) return nullptr;
+    return window;
+}
+
+int StoredInteger(const TProgramFolder& folder, const char* key) {
+    return TIniFile(folder.SettingsFile().toStdWString()).ReadInteger("settings", key, -1);
+}
+
+// A point of the bar in the window's coordinates, `share` of the way along it.
+QPoint BarPoint(TfrmMain& window, double share) {
+    TPositionBar* bar = window.Preview()->PositionBar();
+    const int x = share <= 0 ? 5 : static_cast<int>(bar->width() * share);
+    return bar->mapTo(&window, QPoint(x, bar->height() / 2));
+}
+
+bool IsBlack(QRgb pixel) {
+    return qRed(pixel) < 24 && qGreen(pixel) < 24 && qBlue(pixel) < 24;
+}
+
+} // namespace
+
+class PreviewPaneTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void playPauseResumeStop();
+    void theEndReturnsToTheStoppedLook();
+    void theSelectionAdvancesWhileTheSliderStays();
+    void keyboardSeeksAtOnce();
+    void aDragSeeksOnlyWhenReleased();
+    void volumeAndMuteAreStored();
+    void snapshotsFollowTheSwitches();
+    void playOnAnEmptyListAddsThenPlays();
+    void aFileThatDoesNotOpenShowsThePlayingLook();
+    void withoutASoundDeviceTheVideoStillPlays();
+    void thePanelShowsThePictureInItsRectangle();
+    void anAudioFileShowsItsWaveform();
+    void editorsStopThePreview();
+};
+
+void PreviewPaneTest::playPauseResumeStop() {
+    TProgramFolder folder;
+    const auto window = WindowWith(folder, {Fixture("mpeg4_mp3.avi")});
+    QVERIFY(window);
+    TPreviewPane* pane = window->Preview();
+    QCOMPARE(Look(*window), StoppedLook);
+
+    Button(*window, "imgbtnPlay")->click();
+    QCOMPARE(Look(*window), PlayingLook);
+    QVERIFY(!pane->Stopped() && !pane->Paused());
+    QCOMPARE(LabelText(*window, "lblPTS"), QStringLiteral("0:00:02"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->Player().CurrentPosition() > 200000, PlayTimeout);
+
+    Button(*window, "imgbtnPause")->click();
+    QCOMPARE(Look(*window), PausedLook);
+    QVERIFY(pane->Paused() && !pane->Stopped());
+    // pausing again changes nothing
+    pane->imgbtnPauseClick();
+    QCOMPARE(Look(*window), PausedLook);
+    QVERIFY(pane->Paused());
+
+    // Play resumes the same file where it was
+    const int64_t pausedAt = window->Player().CurrentPosition();
+    Button(*window, "imgbtnPlay")->click();
+    QCOMPARE(Look(*window), PlayingLook);
+    QVERIFY(!pane->Paused());
+    QTRY_VERIFY_WITH_TIMEOUT(window->Player().CurrentPosition() > pausedAt, PlayTimeout);
+    QVERIFY(window->Player().CurrentPosition() < 2000000);
+
+    Button(*window, "imgbtnStop")->click();
+    QCOMPARE(Look(*window), StoppedLook);
+    QVERIFY(pane->Stopped() && !pane->Paused());
+    QCOMPARE(LabelText(*window, "lblTime"), QStringLiteral("00:00:00"));
+    QCOMPARE(LabelText(*window, "lblPTS"), QStringLiteral("00:00:00"));
+    QCOMPARE(Selection(*window), 0);
+    QCOMPARE(window->Player().CurrentFrame().Width(), 0);
+    // the panel is black again
+    const QImage panel = pane->VideoPanel()->grab().toImage();
+    QVERIFY(IsBlack(panel.pixel(panel.width() / 2, panel.height() / 2)));
+}
+
+void PreviewPaneTest::theEndReturnsToTheStoppedLook() {
+    TProgramFolder folder;
+    const auto window = WindowWith(folder, {Fixture("video_only.mkv")});
+    QVERIFY(window);
+    TPreviewPane* pane = window->Preview();
+    Button(*window, "imgbtnPlay")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(pane->Stopped(), PlayTimeout);
+    QCOMPARE(Look(*window), StoppedLook);
+    QVERIFY(!pane->Paused());
+    QCOMPARE(Selection(*window), 0);
+    QCOMPARE(window->Preview()->PositionBar()->value(), 0);
+    QCOMPARE(LabelText(*window, "lblTime"), QStringLiteral("00:00:00"));
+    QCOMPARE(LabelText(*window, "lblPTS"), QStringLiteral("00:00:00"));
+    // the file stays open, paused at its start; Stop in the stopped look does nothing
+    QVERIFY(window->Player().CurrentFrame().Width() > 0);
+    pane->imgbtnStopClick();
+    QVERIFY(window->Player().CurrentFrame().Width() > 0);
+
+    // the next Play opens the file anew and plays it from the start
+    Button(*window, "imgbtnPlay")->click();
+    QCOMPARE(Look(*window), PlayingLook);
+    QCOMPARE(LabelText(*window, "lblPTS"), QStringLiteral("0:00:02"));
+    QTRY_VERIFY_WITH_TIMEOUT(Selection(*window) > 0, PlayTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(pane->Stopped(), PlayTimeout);
+
+    // Clear closes the file for good
+    window->btnClearClick();
+    QCOMPARE(window->Player().CurrentFrame().Width(), 0);
+}
+
+void PreviewPaneTest::theSelectionAdvancesWhileTheSliderStays() {
+    TProgramFolder folder;
+    const auto window = WindowWith(folder, {Fixture("video_only.mkv")});
+    QVERIFY(window);
+    TPositionBar* bar = window->Preview()->PositionBar();
+    Button(*window, "imgbtnPlay")->click();
+    QCOMPARE(bar->maximum(), bar->width());
+    QVERIFY(bar->SliderVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(Selection(*window) > 0, PlayTimeout);
+    const int early = Selection(*window);
+    QTRY_VERIFY_WITH_TIMEOUT(Selection(*window) > early + 20, PlayTimeout);
+    QCOMPARE(bar->SelectionStart(), 0);
+    QVERIFY(Selection(*window) <= bar->maximum());
+    QCOMPARE(bar->value(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(LabelText(*window, "lblTime"), QStringLiteral("0:00:01"), PlayTimeout);
+}
+
+void PreviewPaneTest::keyboardSeeksAtOnce() {
+    TProgramFolder folder;
+    const auto window = WindowWith(folder, {Fixture("video_only.mkv")});
+    QVERIFY(window);
+    TPositionBar* bar = window->Preview()->PositionBar();
+    Button(*window, "imgbtnPlay")->click();
+    // past the middle, then back by keyboard: only a seek moves the position backwards
+    QTRY_VERIFY_WITH_TIMEOUT(Selection(*window) > bar->maximum() / 2, PlayTimeout);
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_PageUp);
+    QCOMPARE(bar->value(), bar->pageStep());
+    QTRY_VERIFY_WITH_TIMEOUT(Selection(*window) < bar->maximum() / 4, PlayTimeout);
+}
+
+void PreviewPaneTest::aDragSeeksOnlyWhenReleased() {
+    TProgramFolder folder;
+    const auto window = WindowWith(folder, {Fixture("video_only.mkv")});
+    QVERIFY(window);
+    TPositionBar* bar = window->Preview()->PositionBar();
+    Button(*window, "imgbtnPlay")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Selection(*window) > bar->maximum() / 3, PlayTimeout);
+    QWindow* handle = window->windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, BarPoint(*window, 0));
+    QTest::mouseMove(handle, BarPoint(*window, 0.08));
+    QVERIFY(bar->value() > 0);
+    const int heldAt = Selection(*window);
+    // while the button is held the playback goes on from where it was
+    for (int i = 0; i < 6; ++i) {
+        QTest::qWait(50);
+        QVERIFY(Selection(*window) >= heldAt);
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, BarPoint(*window, 0.08));
+    QTRY_VERIFY_WITH_TIMEOUT(Selection(*window) < heldAt, PlayTimeout);
+}
+
+void PreviewPaneTest::volumeAndMuteAreStored() {
+    TProgramFolder folder;
+    folder.WriteSettings("[settings]\nvolume=100\nmute=0\n");
+    const auto window = WindowWith(folder, {});
+    QVERIFY(window);
+    QSlider* volume = window->VolumeSlider();
+    QCOMPARE(volume->value(), 100);
+    QCOMPARE(int(window->Player().AudioVolume()), 100);
+
+    // a click on the groove moves the slider a page; its release stores the position
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      volume->mapTo(window.get(), QPoint(4, volume->height() / 2)));
+    QCOMPARE(volume->value(), 98);
+    QCOMPARE(int(window->Player().AudioVolume()), 98);
+    QCOMPARE(StoredInteger(folder, "volume"), 98);
+    // the keyboard changes the sound at once and the stored value at the next mouse release
+    volume->setFocus();
+    QTest::keyClick(volume, Qt::Key_Right);
+    QCOMPARE(int(window->Player().AudioVolume()), 99);
+    QCOMPARE(StoredInteger(folder, "volume"), 98);
+
+    QTest::mouseClick(window->MuteBox(), Qt::LeftButton);
+    QVERIFY(window->Player().Mute());
+    QCOMPARE(StoredInteger(folder, "mute"), 1);
+    QTest::mouseClick(window->MuteBox(), Qt::LeftButton);
+    QVERIFY(!window->Player().Mute());
+    QCOMPARE(StoredInteger(folder, "mute"), 0);
+}
+
+void PreviewPaneTest::snapshotsFollowTheSwitches() {
+    TProgramFolder folder;
+    const QString snaps = folder.File(QStringLiteral("snaps"));
+    folder.WriteSettings("[settings]\nSnapOutPutDir=" + snaps.toStdString() + "\n");
+    const auto window = WindowWith(folder, {Fixture("video_only.mkv")});
+    QVERIFY(window);
+    TOpenedUrls opened;
+    const QStringList all = {"Snapshot_full.bmp", "Snapshot_full.jpg", "Snapshot_small.bmp",
+                             "Snapshot_small.jpg"};
+
+    // nothing on screen: nothing happens
+    Button(*window, "imgbtnSnap")->click();
+    QVERIFY(opened.Urls.isEmpty());
+    QVERIFY(!QDir(snaps).exists());
+
+    Button(*window, "imgbtnPlay")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Selection(*window) > 10, PlayTimeout);
+    Button(*window, "imgbtnPause")->click();
+    Button(*window, "imgbtnSnap")->click();
+    QCOMPARE(QDir(snaps).entryList(QDir::Files, QDir::Name), all);
+    for (const QString& name : all) {
+        const QImage image(snaps + QLatin1Char('/') + name);
+        const QSize expected = name.contains(QStringLiteral("full")) ? QSize(320, 240) : QSize(220, 186);
+        QCOMPARE(image.size(), expected);
+    }
+    QCOMPARE(opened.Urls, QList<QUrl>{QUrl::fromLocalFile(snaps)});
+
+    // no format switched on: no file, the folder is still opened
+    for (const QString& name : all)
+        QFile::remove(snaps + QLatin1Char('/') + name);
+    TIniFile settings(folder.SettingsFile().toStdWString());
+    settings.WriteInteger("settings", "snapBmp", 0);
+    settings.WriteInteger("settings", "snapJpg", 0);
+    Button(*window, "imgbtnSnap")->click();
+    QVERIFY(QDir(snaps).entryList(QDir::Files).isEmpty());
+    QCOMPARE(opened.Urls.size(), 2);
+}
+
+void PreviewPaneTest::playOnAnEmptyListAddsThenPlays() {
+    TProgramFolder folder;
+    const auto window = WindowWith(folder, {});
+    QVERIFY(window);
+    const QString file = Fixture("mpeg4_mp3.avi");
+    bool asked = false;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) return;
+        asked = true;
+        dialog->setDirectory(QFileInfo(file).absolutePath());
+        dialog->selectFile(QFileInfo(file).fileName());
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    Button(*window, "imgbtnPlay")->click();
+    QVERIFY(asked);
+    QCOMPARE(window->JobList()->JobCount(), 1);
+    QVERIFY(!window->Preview()->PlayAfterAdd());
+    QCOMPARE(Look(*window), PlayingLook);
+    QCOMPARE(QString::fromStdWString(window->Player().FileName), file);
+    QTRY_VERIFY_WITH_TIMEOUT(Selection(*window) > 0, PlayTimeout);
+}
+
+void PreviewPaneTest::aFileThatDoesNotOpenShowsThePlayingLook() {
+    TProgramFolder folder;
+    const QString media = folder.File(QStringLiteral("media"));
+    const QString file = CopyFixture("mpeg4_mp3.avi", media, QStringLiteral("gone.avi"));
+    const auto window = WindowWith(folder, {file});
+    QVERIFY(window);
+    // the file changes under the row after it was added
+    QFile::remove(file);
+    QFile::copy(Fixture("garbage.mkv"), file);
+    Button(*window, "imgbtnPlay")->click();
+    QCOMPARE(Look(*window), PlayingLook);
+    QVERIFY2(window->LogMemo()->toPlainText().contains(QStringLiteral("gone.avi")),
+             qPrintable(window->LogMemo()->toPlainText()));
+    QTest::qWait(200);
+    QCOMPARE(Selection(*window), 0);
+    QCOMPARE(LabelText(*window, "lblTime"), QStringLiteral("00:00:00"));
+    Button(*window, "imgbtnStop")->click();
+    QCOMPARE(Look(*window), StoppedLook);
+}
+
+void PreviewPaneTest::withoutASoundDeviceTheVideoStillPlays() {
+    const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "no-such-driver");
+    TProgramFolder folder;
+    const auto window = WindowWith(folder, {Fixture("mpeg4_mp3.avi")});
+    QVERIFY(window);
+    Button(*window, "imgbtnPlay")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Selection(*window) > 10, PlayTimeout);
+    window->Preview()->imgbtnStopClick();
+    qputenv("SDL_AUDIODRIVER", driver);
+    QVERIFY2(window->LogMemo()->toPlainText().contains(QStringLiteral("SDL_OpenAudio() failed")),
+             qPrintable(window->LogMemo()->toPlainText()));
+}
+
+void PreviewPaneTest::thePanelShowsThePictureInItsRectangle() {
+    TProgramFolder folder;
+    const auto window = WindowWith(folder, {Fixture("video_only.mkv")});
+    QVERIFY(window);
+    TVideoPanel* panel = window->Preview()->VideoPanel();
+    QCOMPARE(panel->size(), QSize(220, 186));
+    Button(*window, "imgbtnPlay")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Selection(*window) > 20, PlayTimeout);
+    Button(*window, "imgbtnPause")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->PicturesPainted() > 3, PlayTimeout);
+    QTest::qWait(100);
+    const QImage shown = panel->grab().toImage();
+    QVERIFY(QDir().mkpath(QStringLiteral(VELMORA_SCREENSHOT_DIR)));
+    window->grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/preview-playing.png"));
+
+    // 320x240 in 220x186: 220x164 at (0, 11), black bars above and below
+    for (const int x : {5, 110, 215}) {
+        QVERIFY(IsBlack(shown.pixel(x, 5)));
+        QVERIFY(IsBlack(shown.pixel(x, 180)));
+    }
+    // the second colour bar (yellow) covers source columns 40..79, panel columns 28..54
+    const QRgb yellow = shown.pixel(41, 30);
+    QVERIFY2(qRed(yellow) > 150 && qGreen(yellow) > 150 && qBlue(yellow) < 70,
+             qPrintable(QString::number(yellow, 16)));
+    // the white square, vertically centred, where the player's picture has it
+    const TBitmap& frame = window->Player().CurrentFrame();
+    QCOMPARE(frame.Width(), 320);
+    int squareLeft = -1;
+    for (int x = 0; x < frame.Width() && squareLeft < 0; ++x) {
+        const uint8_t* pixel = frame.ScanLine(120) + 3 * x;
+        if (pixel[0] > 240 && pixel[1] > 240 && pixel[2] > 240) squareLeft = x;
+    }
+    QVERIFY(squareLeft >= 0);
+    // the square is 60 source pixels wide: its middle, allowing for the picture shown being one
+    // frame behind the one decoded
+    const int middle = (squareLeft + 30) * 220 / 320;
+    const QRgb white = shown.pixel(middle, 11 + 82);
+    QVERIFY2(qRed(white) > 235 && qGreen(white) > 235 && qBlue(white) > 235,
+             qPrintable(QString::number(white, 16)));
+}
+
+void PreviewPaneTest::anAudioFileShowsItsWaveform() {
+    TProgramFolder folder;
+    const auto window = WindowWith(folder, {Fixture("audio.wav")});
+    QVERIFY(window);
+    TVideoPanel* panel = window->Preview()->VideoPanel();
+    Button(*window, "imgbtnPlay")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->PicturesPainted() > 2, PlayTimeout);
+    // two channels: two traces and the white separator line across the middle
+    const QImage shown = panel->grab().toImage();
+    int white = 0;
+    for (int x = 0; x < shown.width(); ++x)
+        white += qRed(shown.pixel(x, shown.height() / 2)) > 200 ? 1 : 0;
+    QVERIFY2(white > shown.width() / 2, qPrintable(QString::number(white)));
+    // snapshots need a picture: an audio file has none
+    TOpenedUrls opened;
+    Button(*window, "imgbtnSnap")->click();
+    QVERIFY(opened.Urls.isEmpty());
+}
+
+void PreviewPaneTest::editorsStopThePreview() {
+    TProgramFolder folder;
+    const auto window = WindowWith(folder, {Fixture("mpeg4_mp3.avi")});
+    QVERIFY(window);
+    for (const QString& caption : {QStringLiteral("&Crop"), QStringLiteral("&Trim")}) {
+        Button(*window, "imgbtnPlay")->click();
+        QCOMPARE(Look(*window), PlayingLook);
+        QAction* action = nullptr;
+        for (QAction* a : window->EditMenu()->actions())
+            if (a->text() == caption) action = a;
+        QVERIFY(action);
+        action->trigger();
+        QCOMPARE(Look(*window), StoppedLook);
+        QCOMPARE(window->Player().CurrentFrame().Width(), 0);
+    }
+}
+
+int main(int argc, char** argv) {
+    TVelmoraApplication application(argc, argv);
+    InstallBaseStyle(application);
+    PreviewPaneTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "PreviewPaneTest.moc"
