@@ -40,6 +40,7 @@ class TfrmSettings;
 class TfrmPreference;
 class TfrmWaterMark;
 class TfrmFileInfo;
+class TfrmTrim;
 class TPreviewPane;
 class TfrmProgress;
 struct TProgressInfo;
@@ -71,6 +72,7 @@ class TfrmMain : public QWidget {
     TfrmPreference* Preferences();
     TfrmWaterMark* WaterMarkEditor();
     TfrmFileInfo* FileInformation();
+    TfrmTrim* TrimEditor();
     TfrmProgress* ProgressWindow();
     // Task index to job-list row of the current run.
     const std::vector<int>& TaskItems() const { return FTaskItems; }
@@ -98,6 +100,8 @@ class TfrmMain : public QWidget {
     // The selected row's watermark editor and file information.
     void WaterMarkClick();
     void VideoInformationClick();
+    // The selected row's trim editor.
+    void TrimClick();
     void btnOpenClick();
     void CheckAllClick();
     void UncheckAllClick();
@@ -193,5 +197,6 @@ class TfrmMain : public QWidget {
     QPointer<TfrmPreference> FPreference;
     QPointer<TfrmWaterMark> FWaterMark;
     QPointer<TfrmFileInfo> FFileInfo;
+    QPointer<TfrmTrim> FTrim;
     bool FShownOnce = false;
 };

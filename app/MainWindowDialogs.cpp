@@ -1,5 +1,5 @@
-// The windows the main window opens: the profile editor, the preferences, the watermark editor
-// and the file information, each made on first use and kept.
+// The windows the main window opens: the profile editor, the preferences, the watermark editor,
+// the file information and the trim editor, each made on first use and kept.
 #include "MainWindow.h"
 
 #include "FileInfo.h"
@@ -7,6 +7,7 @@
 #include "JobListView.h"
 #include "Preferences.h"
 #include "ProfileEditor.h"
+#include "TrimEditor.h"
 #include "WaterMark.h"
 
 TfrmSettings* TfrmMain::ProfileEditor() {
@@ -54,4 +55,14 @@ void TfrmMain::WaterMarkClick() {
 void TfrmMain::VideoInformationClick() {
     const int row = FJobList->SelectedRow();
     FileInformation()->ShowFor(row >= 0 ? FJobList->Job(row)->Record.SourceFile : std::wstring());
+}
+
+TfrmTrim* TfrmMain::TrimEditor() {
+    if (!FTrim) FTrim = new TfrmTrim(*FGlobal, this);
+    return FTrim;
+}
+
+void TfrmMain::TrimClick() {
+    const int row = FJobList->SelectedRow();
+    if (row >= 0) TrimEditor()->ShowFor(FJobList->Job(row));
 }

@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "PreviewPane.h"
 #include "ThemeManager.h"
+#include "TrimEditor.h"
 #include "VideoPanel.h"
 
 #include <QCheckBox>
@@ -413,7 +414,15 @@ void PreviewPaneTest::editorsStopThePreview() {
         for (QAction* a : window->EditMenu()->actions())
             if (a->text() == caption) action = a;
         QVERIFY(action);
+        // the trim editor opens after the preview stopped; it is closed at once
+        QString lookUnderEditor = caption == QStringLiteral("&Trim") ? QString() : StoppedLook;
+        if (caption == QStringLiteral("&Trim"))
+            WhenModalIs<TfrmTrim>([&](TfrmTrim* trim) {
+                lookUnderEditor = Look(*window);
+                trim->reject();
+            });
         action->trigger();
+        QCOMPARE(lookUnderEditor, StoppedLook);
         QCOMPARE(Look(*window), StoppedLook);
         QCOMPARE(window->Player().CurrentFrame().Width(), 0);
     }
