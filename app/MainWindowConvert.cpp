@@ -10,6 +10,7 @@
 #include "MediaBinding.h"
 #include "PreferenceSettings.h"
 #include "PreviewPane.h"
+#include "PreviewTime.h"
 #include "ProgressWindow.h"
 #include "ShutdownCountdown.h"
 #include "SnapshotWriter.h"
@@ -170,10 +171,11 @@ void TfrmMain::ShowBatchLine() {
     if (!FProgressWindow || !FBatch) return;
     const double now = FRunClock.elapsed() / 1000.0;
     QString line =
-        QStringLiteral("Elapsed %1").arg(QString::fromStdString(ClockText(static_cast<int64_t>(now))));
+        QStringLiteral("Elapsed %1").arg(QString::fromStdString(PreviewTimeText(static_cast<int64_t>(now))));
     const double left = FBatch->RemainingSeconds(now);
     if (left >= 0)
-        line += QStringLiteral(" · about %1 left").arg(QString::fromStdString(ClockText(std::llround(left))));
+        line += QStringLiteral(" · about %1 left")
+                    .arg(QString::fromStdString(PreviewTimeText(std::llround(left))));
     FProgressWindow->ShowBatch(line, FBatch->Percent());
 }
 

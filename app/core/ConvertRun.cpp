@@ -1,7 +1,6 @@
 #include "ConvertRun.h"
 
 #include <cmath>
-#include <cstdio>
 
 TProgressTexts ProgressTexts(int index, int taskCount, int currentMs, int totalMs, int64_t sizeBytes,
                              const std::string& outputName) {
@@ -58,12 +57,4 @@ std::string RowProgressText(TTaskEnd end) {
 TEndActions EndOfRunActions(bool openTicked, bool shutDownTicked, bool cancelled, int convertedCount) {
     if (cancelled) return {};
     return {openTicked && convertedCount > 0, shutDownTicked};
-}
-
-std::string ClockText(int64_t seconds) {
-    if (seconds < 0) seconds = 0;
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
-    return text;
 }

@@ -43,6 +43,3 @@ struct TEndActions {
     bool ShutDown = false;
 };
 TEndActions EndOfRunActions(bool openTicked, bool shutDownTicked, bool cancelled, int convertedCount);
-
-// "0:01:05": hours not padded, minutes and seconds two digits.
-std::string ClockText(int64_t seconds);

@@ -2,6 +2,7 @@
 // run, the end-of-run actions, and the batch's percent.
 #include "BatchProgress.h"
 #include "ConvertRun.h"
+#include "PreviewTime.h"
 
 #include <gtest/gtest.h>
 
@@ -74,11 +75,12 @@ TEST(ConvertRun, EndOfRunActions) {
     }
 }
 
+// the batch line's clock is the preview's time text
 TEST(ConvertRun, ClockTexts) {
-    EXPECT_EQ(ClockText(65), "0:01:05");
-    EXPECT_EQ(ClockText(43200), "12:00:00");
-    EXPECT_EQ(ClockText(3725), "1:02:05");
-    EXPECT_EQ(ClockText(-3), "0:00:00");
+    EXPECT_EQ(PreviewTimeText(65), "0:01:05");
+    EXPECT_EQ(PreviewTimeText(43200), "12:00:00");
+    EXPECT_EQ(PreviewTimeText(3725), "1:02:05");
+    EXPECT_EQ(PreviewTimeText(-3), "0:00:00");
 }
 
 TEST(BatchProgress, PercentOfTheWholeBatch) {
