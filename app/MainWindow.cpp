@@ -117,6 +117,8 @@ void TfrmMain::BuildPreviewGroup() {
     // the editors have a player of their own, and only one plays at a time
     for (QAction* action : {FActCrop, FActTrim, FCtxCrop, FCtxTrim})
         connect(action, &QAction::triggered, FPreview, &TPreviewPane::StopPreview);
+    for (QAction* action : {FActCrop, FCtxCrop})
+        connect(action, &QAction::triggered, this, &TfrmMain::CropClick);
     for (QAction* action : {FActTrim, FCtxTrim})
         connect(action, &QAction::triggered, this, &TfrmMain::TrimClick);
 }

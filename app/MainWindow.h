@@ -40,6 +40,7 @@ class TfrmSettings;
 class TfrmPreference;
 class TfrmWaterMark;
 class TfrmFileInfo;
+class TfrmCrop;
 class TfrmTrim;
 class TPreviewPane;
 class TfrmProgress;
@@ -72,6 +73,7 @@ class TfrmMain : public QWidget {
     TfrmPreference* Preferences();
     TfrmWaterMark* WaterMarkEditor();
     TfrmFileInfo* FileInformation();
+    TfrmCrop* CropEditor();
     TfrmTrim* TrimEditor();
     TfrmProgress* ProgressWindow();
     // Task index to job-list row of the current run.
@@ -100,7 +102,8 @@ class TfrmMain : public QWidget {
     // The selected row's watermark editor and file information.
     void WaterMarkClick();
     void VideoInformationClick();
-    // The selected row's trim editor.
+    // The selected row's crop and trim editors.
+    void CropClick();
     void TrimClick();
     void btnOpenClick();
     void CheckAllClick();
@@ -197,6 +200,7 @@ class TfrmMain : public QWidget {
     QPointer<TfrmPreference> FPreference;
     QPointer<TfrmWaterMark> FWaterMark;
     QPointer<TfrmFileInfo> FFileInfo;
+    QPointer<TfrmCrop> FCrop;
     QPointer<TfrmTrim> FTrim;
     bool FShownOnce = false;
 };

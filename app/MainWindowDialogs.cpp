@@ -1,7 +1,8 @@
 // The windows the main window opens: the profile editor, the preferences, the watermark editor,
-// the file information and the trim editor, each made on first use and kept.
+// the file information and the crop and trim editors, each made on first use and kept.
 #include "MainWindow.h"
 
+#include "CropEditor.h"
 #include "FileInfo.h"
 #include "FormatDropDown.h"
 #include "JobListView.h"
@@ -55,6 +56,16 @@ void TfrmMain::WaterMarkClick() {
 void TfrmMain::VideoInformationClick() {
     const int row = FJobList->SelectedRow();
     FileInformation()->ShowFor(row >= 0 ? FJobList->Job(row)->Record.SourceFile : std::wstring());
+}
+
+TfrmCrop* TfrmMain::CropEditor() {
+    if (!FCrop) FCrop = new TfrmCrop(*FGlobal, this);
+    return FCrop;
+}
+
+void TfrmMain::CropClick() {
+    const int row = FJobList->SelectedRow();
+    if (row >= 0) CropEditor()->ShowFor(FJobList->Job(row));
 }
 
 TfrmTrim* TfrmMain::TrimEditor() {

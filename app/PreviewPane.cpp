@@ -1,7 +1,7 @@
 #include "PreviewPane.h"
 
 #include "DesktopServices.h"
-#include "Icons.h"
+#include "FormControls.h"
 #include "JobListView.h"
 #include "MainSettings.h"
 #include "PreviewTime.h"
@@ -87,13 +87,7 @@ TPreviewPane::TPreviewPane(ZIRAvezed& player, const TGlobalObject& global, TUser
     FPTS->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     const auto button = [this](const char* name, const char* icon, const QString& hint, int x) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(Icons::Icon(QString::fromLatin1(icon)));
-        b->setIconSize(QSize(20, 20));
-        b->setToolTip(hint);
-        b->setGeometry(x, 250, 36, 30);
-        return b;
+        return MakeTransportButton(this, name, icon, hint, {x, 250});
     };
     FPlay = button("imgbtnPlay", "play", QStringLiteral("Play"), 6);
     FPause = button("imgbtnPause", "pause", QStringLiteral("Pause"), 44);

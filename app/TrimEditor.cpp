@@ -1,6 +1,6 @@
 #include "TrimEditor.h"
 
-#include "Icons.h"
+#include "FormControls.h"
 #include "JobListView.h"
 #include "PreviewPane.h"
 #include "PreviewTime.h"
@@ -30,15 +30,6 @@ QString TimeLabel(int64_t microseconds) {
     return QString::fromStdString(PreviewTimeText(RoundedSeconds(microseconds)));
 }
 
-// The name as the label shows it: long names keep their start and their extension.
-QString SourceNameText(const std::wstring& file) {
-    const QString name = QString::fromStdWString(file);
-    if (name.size() <= 50) return name;
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot >= 0 ? name.mid(dot) : QString();
-    return name.left(44) + QStringLiteral("..") + extension + QStringLiteral("  ");
-}
-
 } // namespace
 
 TfrmTrim::TfrmTrim(const TGlobalObject& global, QWidget* owner) : QDialog(owner), FGlobal(global) {
@@ -47,10 +38,7 @@ TfrmTrim::TfrmTrim(const TGlobalObject& global, QWidget* owner) : QDialog(owner)
     setFixedSize(615, 435);
 
     const auto label = [this](const QString& text, const char* name, const QRect& place, QWidget* parent) {
-        auto* l = new QLabel(text, parent ? parent : this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setGeometry(place);
-        return l;
+        return MakeFormLabel(parent ? parent : this, text, name, place);
     };
     QLabel* sourceCaption = label(QStringLiteral("Source Name:"), "lbl1", QRect(12, 10, 92, 18), nullptr);
     QFont bold = sourceCaption->font();
@@ -67,13 +55,7 @@ TfrmTrim::TfrmTrim(const TGlobalObject& global, QWidget* owner) : QDialog(owner)
     FBar->setTickPosition(QSlider::NoTicks);
 
     const auto button = [this](const char* name, const char* icon, const QString& hint, int x) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(Icons::Icon(QString::fromLatin1(icon)));
-        b->setIconSize(QSize(20, 20));
-        b->setToolTip(hint);
-        b->setGeometry(x, 328, 36, 30);
-        return b;
+        return MakeTransportButton(this, name, icon, hint, {x, 328});
     };
     FPlay = button("imgbtnPlay", "play", QStringLiteral("Play"), 12);
     FPause = button("imgbtnpause", "pause", QStringLiteral("Pause"), 50);
@@ -197,7 +179,7 @@ void TfrmTrim::OpenFile() {
     FEndMs = 0;
     if (!FItem) return;
     const TlvFilesRecord& record = FItem->Record;
-    FSourceName->setText(SourceNameText(record.SourceFile));
+    FSourceName->setText(QString::fromStdWString(EditorSourceName(record.SourceFile)));
     FSourceName->setToolTip(QString::fromStdWString(record.SourceFile));
     // the last file's threads end first, so whatever they still report belongs to it
     FFPlayer.Stop(true);

@@ -66,3 +66,10 @@ TTrimResult TrimResult(int64_t startMs, int64_t endMs, int64_t durationMs) {
     result.Column = std::to_string(length / 1000);
     return result;
 }
+
+std::wstring EditorSourceName(const std::wstring& file) {
+    if (file.size() <= 50) return file;
+    const size_t dot = file.rfind(L'.');
+    const std::wstring extension = dot == std::wstring::npos ? std::wstring() : file.substr(dot);
+    return file.substr(0, 44) + L".." + extension + L"  ";
+}

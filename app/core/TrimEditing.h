@@ -39,3 +39,7 @@ struct TTrimResult {
     std::string Column;
 };
 TTrimResult TrimResult(int64_t startMs, int64_t endMs, int64_t durationMs);
+
+// The source file's name as the editors' "Source Name" label shows it: up to 50 characters as it
+// is, a longer one as its first 44 characters, "..", its extension and two blanks.
+std::wstring EditorSourceName(const std::wstring& file);

@@ -114,4 +114,13 @@ TEST(TrimEditing, OkStoresThePartOrTheWholeFile) {
     }
 }
 
+TEST(TrimEditing, LongSourceNamesKeepTheirStartAndExtension) {
+    const std::wstring fifty(50, L'a');
+    EXPECT_EQ(EditorSourceName(fifty), fifty);
+    const std::wstring longName = std::wstring(60, L'b') + L".mkv";
+    EXPECT_EQ(EditorSourceName(longName), std::wstring(44, L'b') + L"...mkv  ");
+    // a name without an extension keeps only its start
+    EXPECT_EQ(EditorSourceName(std::wstring(51, L'c')), std::wstring(44, L'c') + L"..  ");
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "PreviewPane.h"
 #include "ThemeManager.h"
+#include "CropEditor.h"
 #include "TrimEditor.h"
 #include "VideoPanel.h"
 
@@ -414,13 +415,13 @@ void PreviewPaneTest::editorsStopThePreview() {
         for (QAction* a : window->EditMenu()->actions())
             if (a->text() == caption) action = a;
         QVERIFY(action);
-        // the trim editor opens after the preview stopped; it is closed at once
-        QString lookUnderEditor = caption == QStringLiteral("&Trim") ? QString() : StoppedLook;
-        if (caption == QStringLiteral("&Trim"))
-            WhenModalIs<TfrmTrim>([&](TfrmTrim* trim) {
-                lookUnderEditor = Look(*window);
-                trim->reject();
-            });
+        // the editor opens after the preview stopped; it is closed at once
+        QString lookUnderEditor;
+        WhenModal([&](QWidget* editor) {
+            lookUnderEditor = Look(*window);
+            QVERIFY(qobject_cast<TfrmTrim*>(editor) || qobject_cast<TfrmCrop*>(editor));
+            editor->close();
+        });
         action->trigger();
         QCOMPARE(lookUnderEditor, StoppedLook);
         QCOMPARE(Look(*window), StoppedLook);

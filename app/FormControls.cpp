@@ -1,0 +1,24 @@
+#include "FormControls.h"
+
+#include "Icons.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+QToolButton* MakeTransportButton(QWidget* parent, const char* name, const char* icon, const QString& hint,
+                                 QPoint at) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIcon(Icons::Icon(QString::fromLatin1(icon)));
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(hint);
+    button->setGeometry(QRect(at, QSize(36, 30)));
+    return button;
+}
+
+QLabel* MakeFormLabel(QWidget* parent, const QString& text, const char* name, const QRect& place) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(place);
+    return label;
+}

@@ -1,0 +1,15 @@
+// The small controls the editors and the preview pane place by hand on their forms.
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+class QLabel;
+class QToolButton;
+class QWidget;
+
+// A 36 x 30 image button of the player's transport (play, pause, stop) with a 20-pixel icon.
+QToolButton* MakeTransportButton(QWidget* parent, const char* name, const char* icon, const QString& hint,
+                                 QPoint at);
+// A label at a fixed place.
+QLabel* MakeFormLabel(QWidget* parent, const QString& text, const char* name, const QRect& place);
