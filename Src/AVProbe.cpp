@@ -389,10 +389,14 @@ std::string TCustomAVProbe::InfoText() {
     } else {
         for (unsigned p = 0; p < ic->nb_programs; ++p) {
             const AVProgram* program = ic->programs[p];
-            text += Format("Program %d %s@%s", program->id,
-                           MetadataValue(program->metadata, "provider_name", "N/A").c_str(),
-                           MetadataValue(program->metadata, "name", "N/A").c_str()) +
-                    eol;
+            // the transport stream demuxer names them after the service description's fields;
+            // older libraries used the short keys
+            const std::string provider =
+                MetadataValue(program->metadata, "service_provider",
+                              MetadataValue(program->metadata, "provider_name", "N/A"));
+            const std::string name = MetadataValue(program->metadata, "service_name",
+                                                   MetadataValue(program->metadata, "name", "N/A"));
+            text += Format("Program %d %s@%s", program->id, provider.c_str(), name.c_str()) + eol;
             for (unsigned k = 0; k < program->nb_stream_indexes; ++k)
                 if (program->stream_index[k] < ic->nb_streams)
                     text += StreamLine(static_cast<int>(program->stream_index[k])) + eol;

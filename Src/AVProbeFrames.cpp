@@ -317,24 +317,17 @@ bool TAVProbe::ConvertFrame(const AVFrame& frame) {
         rows = frame.data[0];
         lineSize = frame.linesize[0];
     } else {
-        const int size = ff::av_image_get_buffer_size(AV_PIX_FMT_BGR24, width, height, 1);
-        if (size < 0) return false;
-        if (!FBuffer || FBufferSize < size) {
-            if (FBuffer) ff::av_free(FBuffer);
-            FBuffer = static_cast<uint8_t*>(ff::av_malloc(static_cast<size_t>(size)));
-            FBufferSize = FBuffer ? size : 0;
-            if (!FBuffer) return false;
-        }
+        TPicture converted;
+        if (!PrepareScalerBuffer(FBuffer, FBufferSize, converted, AV_PIX_FMT_BGR24, width, height))
+            return false;
+        // the cached scaler is made anew whenever a picture's size or format differs from the last
         FScaler =
             ff::sws_getCachedContext(FScaler, width, height, static_cast<AVPixelFormat>(frame.format), width,
                                      height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!FScaler) return false;
-        uint8_t* data[4] = {};
-        int lineSizes[4] = {};
-        ff::av_image_fill_arrays(data, lineSizes, FBuffer, AV_PIX_FMT_BGR24, width, height, 1);
-        ff::sws_scale(FScaler, frame.data, frame.linesize, 0, height, data, lineSizes);
-        rows = data[0];
-        lineSize = lineSizes[0];
+        ff::sws_scale(FScaler, frame.data, frame.linesize, 0, height, converted.Data, converted.Linesize);
+        rows = converted.Data[0];
+        lineSize = converted.Linesize[0];
     }
     for (int row = 0; row < height; ++row)
         std::memcpy(FFrameBitmap.ScanLine(row), rows + static_cast<ptrdiff_t>(row) * lineSize,

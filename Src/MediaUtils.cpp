@@ -339,6 +339,24 @@ void ResetRGBConverter(TRGBConverter& r) {
     r.Current = TPicture{};
 }
 
+bool PrepareScalerBuffer(uint8_t*& buffer, int& bufferSize, TPicture& picture, AVPixelFormat format,
+                         int width, int height) {
+    constexpr int RowAlign = 64;
+    constexpr int SpareRows = 2;
+    if (width <= 0 || height <= 0) return false;
+    const int size = ff::av_image_get_buffer_size(format, width, height + SpareRows, RowAlign);
+    if (size < 0) return false;
+    if (!buffer || bufferSize < size) {
+        if (buffer) ff::av_free(buffer);
+        buffer = static_cast<uint8_t*>(ff::av_malloc(static_cast<size_t>(size)));
+        bufferSize = buffer ? size : 0;
+        if (!buffer) return false;
+    }
+    picture = TPicture{};
+    return ff::av_image_fill_arrays(picture.Data, picture.Linesize, buffer, format, width, height,
+                                    RowAlign) >= 0;
+}
+
 std::unique_ptr<TBitmap> CreateFrameBitmap(int width, int height, int pixelFormat) {
     // Only 24-bit bitmaps exist here.
     if (pixelFormat != 24) return nullptr;
@@ -353,15 +371,7 @@ bool PictureToBitmap(TRGBConverter& r, const TPicture& picture, int srcPixFmt, i
         r.Current = picture;
     } else {
         const auto target = static_cast<AVPixelFormat>(r.TargetPixFmt);
-        const int size = ff::av_image_get_buffer_size(target, width, height, 1);
-        if (size < 0) return false;
-        if (!r.Buffer || r.BufferSize < size) {
-            if (r.Buffer) ff::av_free(r.Buffer);
-            r.Buffer = static_cast<uint8_t*>(ff::av_malloc(static_cast<size_t>(size)));
-            r.BufferSize = r.Buffer ? size : 0;
-            if (!r.Buffer) return false;
-        }
-        ff::av_image_fill_arrays(r.Picture.Data, r.Picture.Linesize, r.Buffer, target, width, height, 1);
+        if (!PrepareScalerBuffer(r.Buffer, r.BufferSize, r.Picture, target, width, height)) return false;
         r.ToRGB = ff::sws_getCachedContext(r.ToRGB, width, height, static_cast<AVPixelFormat>(srcPixFmt),
                                            width, height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!r.ToRGB) return false;

@@ -87,6 +87,13 @@ struct TRGBConverter {
 };
 
 void ResetRGBConverter(TRGBConverter& r);
+// Makes buffer (grown when too small; bufferSize is its size) hold a width x height picture for the
+// scaler to write or read, and describes its planes in picture. The scaler works on blocks of
+// pixels that reach past a row's end, and past the last row: rows are aligned the way the
+// libraries align their own pictures, with spare rows below. False for an invalid size or format,
+// or without memory.
+bool PrepareScalerBuffer(uint8_t*& buffer, int& bufferSize, TPicture& picture, AVPixelFormat format,
+                         int width, int height);
 // Null for any pixel format but 24 bits: no other bitmap kind exists here.
 std::unique_ptr<TBitmap> CreateFrameBitmap(int width, int height, int pixelFormat);
 bool PictureToBitmap(TRGBConverter& r, const TPicture& picture, int srcPixFmt, int height, int width);

@@ -211,9 +211,19 @@ int OpenMediaOutput(AVFormatContext* context, const std::string& url, int avioFl
     return ff::avio_open2(&context->pb, url.c_str(), avioFlags, &context->interrupt_callback, options);
 }
 
-void CloseMediaOutput(AVFormatContext* context) {
-    if (IsWideIO(context->pb))
-        CloseWideIO(&context->pb);
-    else
-        ff::avio_closep(&context->pb);
+int CloseMediaOutput(AVFormatContext* context) {
+    if (IsWideIO(context->pb)) return CloseWideIO(&context->pb);
+    // the close would flush too, but drop the flush's error: it is only kept in the context
+    if (context->pb && context->pb->write_flag) ff::avio_flush(context->pb);
+    const int writeError = context->pb ? context->pb->error : 0;
+    const int closed = ff::avio_closep(&context->pb);
+    return writeError < 0 ? writeError : closed;
+}
+
+int OpenMediaStream(AVFormatContext* context, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
+    return IOOpenHook(context, pb, url, flags, options);
+}
+
+int CloseMediaStream(AVFormatContext* context, AVIOContext* pb) {
+    return IOCloseHook(context, pb);
 }

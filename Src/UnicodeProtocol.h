@@ -43,4 +43,10 @@ void InstallWideNameIO(AVFormatContext* context);
 // Opens the byte stream of an output context (oc->pb) for a URL like avio_open2; muxers that
 // write further files (image sequences) open them through the same layer.
 int OpenMediaOutput(AVFormatContext* context, const std::string& url, int avioFlags, AVDictionary** options);
-void CloseMediaOutput(AVFormatContext* context);
+// Closes the byte stream; the result of the last writes and the close, 0 or a negative error.
+int CloseMediaOutput(AVFormatContext* context);
+
+// What the context's io_open / io_close2 hooks do, for hooks of other layers that pass a file on:
+// a wide-name URL through the OS, every other one through the format library.
+int OpenMediaStream(AVFormatContext* context, AVIOContext** pb, const char* url, int flags, AVDictionary** options);
+int CloseMediaStream(AVFormatContext* context, AVIOContext* pb);

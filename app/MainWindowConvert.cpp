@@ -17,6 +17,7 @@
 #include "SourceProbe.h"
 #include "WideText.h"
 
+#include <exception>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -111,7 +112,14 @@ void TfrmMain::btnStartClick() {
             continue;
         }
         FConverter.AVProbe().Close();
-        TJobOptions options = BuildJob(*FGlobal, code, job->Record, source, FPrompts, L"", "", &taken);
+        TJobOptions options;
+        try {
+            options = BuildJob(*FGlobal, code, job->Record, source, FPrompts, L"", "", &taken);
+        } catch (const std::exception& refused) {
+            // a format this source cannot become (a DV file of a sound) fails that row only
+            MarkRow(row, QStringLiteral("failed"), QString::fromUtf8(refused.what()));
+            continue;
+        }
         options.Output.CustomHook = true;
         const int index = FConverter.AddTask(job->Record.SourceFile, &options.Input);
         if (index < 0) {

@@ -6,7 +6,11 @@
 #include "FFmpegLoader.h"
 #include "WideText.h"
 
+#include <cerrno>
+#include <csignal>
 #include <clocale>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <langinfo.h>
@@ -37,4 +41,19 @@ void SetLibraryLogLevel(int level) {
     // VELMORA_LIBRARY_LOG=<level> shows the libraries' own messages when a file misbehaves.
     if (const char* wanted = std::getenv("VELMORA_LIBRARY_LOG")) level = std::atoi(wanted);
     ff::av_log_set_level(level);
+}
+
+void IgnoreBrokenPipe() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int ExitStatusAfterOutput(int exitCode) {
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && std::cout && !std::ferror(stdout)) return exitCode;
+    std::cerr << "velmora-cli: could not write to standard output"
+              << (error ? std::string(" (") + std::strerror(error) + ")" : std::string()) << "\n";
+    return exitCode == 0 ? 1 : exitCode;
 }

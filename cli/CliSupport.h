@@ -20,3 +20,11 @@ bool LoadConverterLibraries();
 
 // The library log goes to stderr only from the given level (AV_LOG_*); quiet by default.
 void SetLibraryLogLevel(int level);
+
+// A closed pipe or a hung-up terminal on standard output then shows as a failed write instead of
+// ending the program, and a conversion with it, on SIGPIPE.
+void IgnoreBrokenPipe();
+
+// The exit status after a command: a write to standard output that failed is reported on stderr
+// and turns success into failure.
+int ExitStatusAfterOutput(int exitCode);

@@ -120,6 +120,8 @@ void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs&
         collisions.AddOutput(file, target);
         TOutputOptions output = a.Profile.Code ? profileJob.Output : a.Output;
         output.ExtOptions += (output.ExtOptions.empty() || outputLines.empty() ? "" : "\n") + outputLines;
+        // --overwrite also covers a file that appears under the name while the batch runs.
+        if (a.Overwrite) output.ExtOptions += (output.ExtOptions.empty() ? "" : "\n") + std::string("y");
         const std::string name = fs::path(file).filename().string();
         std::string outputError;
         if (!converter.SetOutputFile(index, ArgumentToFileName(target.string()), &output)) {
@@ -301,8 +303,10 @@ void AddConvertCommand(CLI::App& app, int* exitCode) {
     c->add_flag("-v,--verbose", a->Verbose, "Show the engine's and the libraries' information lines");
     c->footer("Each FILE becomes OUT-DIR/<its name without extension>.EXT; an output that would overwrite an "
               "input or another file's output is refused, and so is one that exists already unless "
-              "--overwrite is given.\nCtrl+C stops: running files are finished off and "
-              "stay playable, waiting files are not started. Ctrl+Z pauses the batch until \"fg\".\nExit "
+              "--overwrite is given. Each output is written as .NAME.part beside its final name and renamed "
+              "when it is complete or stopped.\nCtrl+C, SIGTERM or SIGHUP stop: running files are "
+              "finished off and stay playable, waiting files are not started; a second Ctrl+C ends at "
+              "once and keeps nothing of the running files. Ctrl+Z pauses the batch until \"fg\".\nExit "
               "status: 0 every file converted, 1 any file failed, 130 stopped.");
     c->callback([a, exitCode] { *exitCode = RunConvert(*a); });
 }

@@ -153,6 +153,8 @@ int RunEngine(const std::vector<std::string>& args) {
     SetLibraryLogLevel(AV_LOG_QUIET);
     auto engine = std::make_unique<TCustomFFmpeg>();
     engine->Reinitialize();
+    // The vocabulary's rule: an existing file is replaced only when -y says so.
+    engine->ExistingOutputs = eoRefuse;
     engine->OnLog = [](TCustomFFmpeg*, int level, const std::string& msg) {
         (level < 0 ? std::cerr : std::cout) << "[" << level << "] " << msg << "\n";
     };
@@ -177,6 +179,11 @@ void AddEngineCommand(CLI::App& app, int* exitCode) {
     engine->set_help_flag("--help", "Print this help message and exit");
     engine->footer("Usage: velmora-cli engine [-name [value]]... -i INPUT [-name [value]]... OUTPUT "
                    "[-newvideo|-newaudio|-newsubtitle]...\nOptions apply in order: those before an input "
-                   "belong to it, those before an output to it.");
+                   "belong to it, those before an output to it.\nAn output that exists already is refused "
+                   "unless -y comes before it (-n refuses it as well); an output that is an input, by "
+                   "any name or link, is always refused. Each output is written as .NAME.part beside "
+                   "its final name and renamed when it is complete or stopped.\nCtrl+C, SIGTERM or "
+                   "SIGHUP stop the run and keep what was converted; a second Ctrl+C ends at once and "
+                   "keeps nothing. Exit status: 0 converted, 1 failed, 130 stopped.");
     engine->callback([engine, exitCode] { *exitCode = RunEngine(engine->remaining()); });
 }

@@ -7,6 +7,7 @@
 #include "FFmpegFunctions.h"
 #include "MainThread.h"
 #include "MediaUtils.h"
+#include "StopSignal.h"
 
 #include <algorithm>
 #include <chrono>
@@ -180,6 +181,9 @@ class TOffsetWatch {
 
 int RunPlay(const TPlayArgs& args) {
     MainThread::SetMainThreadId(std::this_thread::get_id());
+    // Installed before the media libraries start: SDL then leaves Ctrl+C and SIGTERM to us
+    // instead of turning them into a quit event that only stops the picture.
+    InstallStopSignal();
     ZIRAvezed player;
     if (!player.LoadAVLib(LibraryFolder())) {
         std::cerr << player.LastErrMsg() << "\n";
@@ -245,9 +249,14 @@ int RunPlay(const TPlayArgs& args) {
     const auto settle = std::chrono::milliseconds(300 + static_cast<int>(period * 3000));
     TClock::time_point lastChange = TClock::now();
     int lastShown = 0;
+    bool stopped = false;
     for (;;) {
         MainThread::CheckSynchronize();
         states.PrintNew();
+        if (StopSignalled()) {
+            stopped = true;
+            break;
+        }
         if (seekPending && player.CurrentPosition() >= 0) {
             player.Seek(seekTarget);
             seekPending = false;
@@ -282,7 +291,7 @@ int RunPlay(const TPlayArgs& args) {
     else
         std::cout << "n/a\n";
     std::cout << "open time: " << std::llround(openSeconds * 1000) << " ms\n";
-    return 0;
+    return stopped ? 130 : 0;
 }
 
 } // namespace
@@ -306,6 +315,7 @@ void AddPlayCommand(CLI::App& app, int* exitCode) {
         "when it arrives more than one frame period after it is due. Each position line gives the a/v "
         "offset of the picture on screen: its time stamp minus the audio clock when it was shown "
         "(positive: the picture leads the sound; n/a without both); the summary gives the largest size "
-        "it reached (after --seek, from the target on).");
+        "it reached (after --seek, from the target on).\nCtrl+C, SIGTERM or SIGHUP end the playback at "
+        "once, after the summary; exit status 130.");
     play->callback([args, exitCode] { *exitCode = RunPlay(*args); });
 }

@@ -12,6 +12,7 @@
 
 int main(int argc, char** argv) {
     UseUtf8Locale();
+    IgnoreBrokenPipe();
     CLI::App app{"Velmora video and audio converter, command-line front end", "velmora-cli"};
     app.require_subcommand(0, 1);
     int exitCode = 0;
@@ -27,5 +28,5 @@ int main(int argc, char** argv) {
         return app.exit(e);
     }
     if (app.get_subcommands().empty()) std::cout << app.help();
-    return exitCode;
+    return ExitStatusAfterOutput(exitCode);
 }

@@ -45,6 +45,10 @@ struct TPictureSlot {
     int Width = 0;
     int Height = 0;
     bool Allocated = false; // guarded by the picture mutex
+    // The size of the picture the decode thread waits to place (guarded by the picture mutex):
+    // pictures may change size midway, and the codec's own size need not be the picture's.
+    int WantedWidth = 0;
+    int WantedHeight = 0;
     std::mutex OverlayLock;
 };
 

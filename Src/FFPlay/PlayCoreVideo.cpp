@@ -27,6 +27,8 @@ bool WaitForSlot(TPlayContext* ctx, int width, int height) {
     if (ctx->VideoQueue.Aborted()) return false;
     if (!ctx->Slot.Allocated || !SlotFits(ctx->Slot, width, height)) {
         ctx->Slot.Allocated = false;
+        ctx->Slot.WantedWidth = width;
+        ctx->Slot.WantedHeight = height;
         // overlays are made on the event-loop thread only
         PushPlayEvent(ctx, peAllocatePicture);
         ctx->PictureCond.wait(lock, [&] {
@@ -38,6 +40,8 @@ bool WaitForSlot(TPlayContext* ctx, int width, int height) {
 }
 
 int OutputPicture(TPlayContext* ctx, AVFrame* frame, double pts) {
+    // a damaged picture without a size has nothing to show
+    if (frame->width <= 0 || frame->height <= 0) return 0;
     pts = PicturePts(ctx->VideoClock, pts, FrameDuration(ctx), frame->repeat_pict);
     if (!WaitForSlot(ctx, frame->width, frame->height)) return -1;
     TPictureSlot& slot = ctx->Slot;

@@ -68,8 +68,14 @@ void OpenVideoSurface(TPlayContext* ctx) {
 
 void AllocatePicture(TPlayContext* ctx) {
     TPictureSlot& slot = ctx->Slot;
-    const int width = ctx->VideoCodec->width;
-    const int height = ctx->VideoCodec->height;
+    int width;
+    int height;
+    {
+        // the buffer takes the picture that waits for it, whatever size the codec last reported
+        std::lock_guard<std::mutex> lock(ctx->PictureMutex);
+        width = slot.WantedWidth > 0 ? slot.WantedWidth : ctx->VideoCodec->width;
+        height = slot.WantedHeight > 0 ? slot.WantedHeight : ctx->VideoCodec->height;
+    }
     {
         std::lock_guard<std::mutex> lock(slot.OverlayLock);
         const int lumaPitch = Align32(width);

@@ -27,17 +27,8 @@ void CopyRows(TRGBConverter& r, bool toBitmap, int width, int height) {
 
 // A buffer of the picture's size in the bitmap's pixel format, described in r.Picture.
 bool PrepareBuffer(TRGBConverter& r, int width, int height) {
-    const auto format = static_cast<AVPixelFormat>(r.TargetPixFmt);
-    const int size = ff::av_image_get_buffer_size(format, width, height, 1);
-    if (size < 0) return false;
-    if (r.BufferSize < size) {
-        if (r.Buffer) ff::av_free(r.Buffer);
-        r.Buffer = static_cast<uint8_t*>(ff::av_malloc(static_cast<size_t>(size)));
-        r.BufferSize = r.Buffer ? size : 0;
-        if (!r.Buffer) return false;
-    }
-    return ff::av_image_fill_arrays(r.Picture.Data, r.Picture.Linesize, r.Buffer, format, width, height, 1) >=
-           0;
+    return PrepareScalerBuffer(r.Buffer, r.BufferSize, r.Picture, static_cast<AVPixelFormat>(r.TargetPixFmt),
+                               width, height);
 }
 
 } // namespace

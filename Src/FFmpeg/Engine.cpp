@@ -4,13 +4,11 @@
 #include "FFmpeg/Transcode.h"
 #include "FFmpegLoader.h"
 #include "UnicodeProtocol.h"
-#include "WideText.h"
 
 #include <cstdio>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 std::mutex PreviewLock;
@@ -29,14 +27,6 @@ void ApplyThreadPriority(TConvertPriority priority) {
     const int nice = priority == tpLowest ? 10 : priority == tpLower ? 5 : 0;
     // On this system a thread id names one thread, so only the worker's priority changes.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice);
-}
-
-// The name on disk of a file the format library opened through its URL.
-std::string DiskName(const char* url) {
-    if (!url) return {};
-    if (!IsWideURL(url)) return url;
-    // A wide-name URL was opened by the OS under the UTF-8 bytes of the name.
-    return WideText::ToUtf8(URLToFileName(url));
 }
 
 } // namespace
@@ -110,26 +100,6 @@ void TCustomFFmpeg::ResetOptions() {
     FHasWorker = false;
 }
 
-void TCustomFFmpeg::CloseOutputFiles() {
-    std::vector<std::string> written;
-    for (AVFormatContext* oc : OutputFiles) {
-        if (!oc) continue;
-        if (oc->oformat && !(oc->oformat->flags & AVFMT_NOFILE)) {
-            written.push_back(DiskName(oc->url));
-            CloseMediaOutput(oc);
-        }
-        ff::avformat_free_context(oc);
-    }
-    OutputFiles.clear();
-    // A file that never received a byte is no output at all.
-    for (const std::string& name : written) {
-        if (name.empty()) continue;
-        struct stat info {};
-        if (stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
-            std::remove(name.c_str());
-    }
-}
-
 void TCustomFFmpeg::FreeAll() {
     if (!FFLoader.Loaded(ConverterLibraries)) return;
     FreeOptionContexts(OptionContexts);
@@ -170,6 +140,7 @@ void TCustomFFmpeg::Fail(const std::string& msg) {
 
 void TCustomFFmpeg::ReportFailure(const std::string& msg) {
     FErrorOccurred = true;
+    FFinished = false; // also when the outputs of a finished pass could not be kept
     FErrorMessage = msg;
     // A failing log sink must not keep the engine from cleaning up and terminating.
     try {
@@ -183,12 +154,13 @@ std::optional<std::thread::id> TCustomFFmpeg::Start(bool inThread, TConvertPrior
         std::lock_guard<std::mutex> lock(FThreadMutex);
         if (FRunning || FTerminated) return std::nullopt;
     }
-    const char* missing = OutputFiles.empty()  ? "At least one output file must be specified"
-                          : InputFiles.empty() ? "At least one input file must be specified"
-                                               : nullptr;
-    if (missing) {
+    // An input opened after an output is checked here: the output's final name must not lead to it.
+    const std::string refusal = OutputFiles.empty()  ? "At least one output file must be specified"
+                                : InputFiles.empty() ? "At least one input file must be specified"
+                                                     : OutputsOverInputs();
+    if (!refusal.empty()) {
         FreeAll();
-        ReportFailure(missing);
+        ReportFailure(refusal);
         SignalTerminate();
         return std::nullopt;
     }

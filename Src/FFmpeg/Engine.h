@@ -7,6 +7,7 @@
 #include "EngineOptions.h"
 #include "FrameHooks.h"
 #include "MediaUtils.h"
+#include "OutputTarget.h"
 
 #include <array>
 #include <atomic>
@@ -205,6 +206,8 @@ class TCustomFFmpeg : public TEngineOptionState {
 
     // Timestamp scale of a stream of an input file; 0 means no scaling.
     double InputTsScale(int file, int stream) const;
+    // The target of an output context; null for one that did not come through OpenOutput.
+    TOutputTarget* TargetOf(const AVFormatContext* oc);
 
     // ---- tables ----
     std::vector<AVFormatContext*> InputFiles;
@@ -216,6 +219,8 @@ class TCustomFFmpeg : public TEngineOptionState {
     std::vector<std::array<double, MaxStreams>> InputTsScales;
     std::vector<const AVCodec*> InputCodecs; // null: the stream's codec id decides
     std::vector<AVFormatContext*> OutputFiles;
+    // The names of the output files opened by OpenOutput and how far each got (OutputTarget.h).
+    std::vector<TOutputTarget> OutputTargets;
     std::vector<const AVCodec*> OutputCodecs;
     // Decoder contexts made from each input stream's parameters, [file][stream]; the pass opens
     // the ones it decodes with.
@@ -281,6 +286,7 @@ class TCustomFFmpeg : public TEngineOptionState {
 
     // Option handlers of the option table.
     void OptDoNothing(const std::string& name, const std::string& value);
+    void OptOverwrite(const std::string& name, const std::string& value);
     void OptFormat(const std::string& name, const std::string& value);
     void OptMap(const std::string& name, const std::string& value);
     void OptMapMetaData(const std::string& name, const std::string& value);
@@ -321,6 +327,18 @@ class TCustomFFmpeg : public TEngineOptionState {
     void AddOutputStreams(AVFormatContext* oc, int file);
     TOutputStream& NewOutputStream(AVFormatContext* oc, int file, AVMediaType type, TFilterChainType chain);
     void DropOutputFilesFrom(size_t count);
+
+    // Output targets (OutputTarget.cpp). The clash texts are empty when nothing clashes.
+    std::string InputClash(const std::string& diskName, const std::string& displayName) const;
+    std::string OutputsOverInputs() const;
+    // Opens the output's byte stream (under its temporary name where it has one); false with the
+    // reason in LastError.
+    bool OpenOutputTarget(const std::wstring& fileName, const std::string& url, AVFormatContext* oc);
+    // Takes an output that is being dropped out of the targets, with its temporary file.
+    void ForgetTarget(const AVFormatContext* oc);
+    // Renames a complete output to its final name; empty when done, else why not.
+    std::string GiveFinalName(const TOutputTarget& target);
+    void FinishTarget(const TOutputTarget& target);
     void FreeStreamContexts();
 
     void SetCrop(char side, int value);

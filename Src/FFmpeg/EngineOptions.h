@@ -52,6 +52,15 @@ struct THookTimeRange {
 
 using TQuantMatrix = std::array<uint16_t, 64>;
 
+// What opening an output does about a file that already has its name. The component's callers
+// (the convert command, the windows) decide about existing names themselves before they hand a
+// name over; the engine command's vocabulary refuses unless -y is given.
+enum TExistingOutputs {
+    eoCallerChecked, // the file found at open is replaced; one that appears during the run is kept
+    eoReplace,       // -y: whatever the name holds when the output is complete is replaced
+    eoRefuse,        // -n: an output whose name exists is refused
+};
+
 struct TEngineOptionState {
     const AVInputFormat* InputFormat = nullptr;
     const AVOutputFormat* OutputFormat = nullptr;
@@ -96,6 +105,12 @@ struct TEngineOptionState {
     float AudioQScale = -99999; // -99999 = none
     bool AudioDisable = false;
     int AudioChannels = 2;
+    // Whether the user set the audio rate, channels and sample format. Values an input left are
+    // moved to the nearest ones the output's encoder takes; values the user set are kept, and an
+    // encoder that refuses them fails.
+    bool AudioSampleRateSet = false;
+    bool AudioChannelsSet = false;
+    bool AudioSampleFmtSet = false;
     std::optional<std::string> AudioCodecName;
     bool AudioStreamCopy = false;
     uint32_t AudioCodecTag = 0;
@@ -134,6 +149,7 @@ struct TEngineOptionState {
     int CodecThreadCount = 1; // 0 = as many as the codec library chooses
     bool InputSync = false;
     int64_t LimitFileSize = 0; // bytes; 0 = none
+    TExistingOutputs ExistingOutputs = eoCallerChecked;
     bool ForceFps = false;
     bool PgmyuvCompatibility = false;
     float DtsDeltaThreshold = 10; // seconds

@@ -5,6 +5,7 @@
 
 TFrameFilter::~TFrameFilter() {
     ff::avfilter_graph_free(&FGraph);
+    ff::avfilter_graph_free(&FDraining);
 }
 
 bool TFrameFilter::Failed(const std::string& what, int code) {
@@ -19,7 +20,27 @@ bool TFrameFilter::Failed(const std::string& what, int code) {
 
 bool TFrameFilter::Configure(const TFrameFilterInput& input, const std::string& chain, int outPixFmt,
                              const std::string& scalerFlags) {
+    ff::avfilter_graph_free(&FDraining);
+    FDrainingSink = nullptr;
+    FChain = chain;
+    FOutPixFmt = outPixFmt;
+    FScalerFlags = scalerFlags;
+    return Build(input);
+}
+
+bool TFrameFilter::Build(const TFrameFilterInput& input) {
+    FInput = input;
+    if (BuildGraph(input, FChain, FOutPixFmt, FScalerFlags)) return true;
+    // no half-built graph takes frames
     ff::avfilter_graph_free(&FGraph);
+    FSource = FSink = nullptr;
+    return false;
+}
+
+bool TFrameFilter::BuildGraph(const TFrameFilterInput& input, const std::string& chain, int outPixFmt,
+                              const std::string& scalerFlags) {
+    ff::avfilter_graph_free(&FGraph);
+    FSource = FSink = nullptr;
     FError.clear();
     FGraph = ff::avfilter_graph_alloc();
     if (!FGraph) return Failed("Cannot allocate a filter graph", AVERROR(ENOMEM));
@@ -67,26 +88,62 @@ bool TFrameFilter::Configure(const TFrameFilterInput& input, const std::string& 
     return true;
 }
 
+bool TFrameFilter::FitsInput(const AVFrame* frame) const {
+    return frame->width == FInput.Width && frame->height == FInput.Height && frame->format == FInput.PixFmt;
+}
+
+bool TFrameFilter::Rebuild(const AVFrame* frame) {
+    // The old graph ends here; Pull drains it before the new one. A graph still draining from an
+    // earlier change was emptied by the Pull calls since, or holds nothing anyone waits for.
+    ff::avfilter_graph_free(&FDraining);
+    FDrainingSink = nullptr;
+    if (FSource && ff::av_buffersrc_add_frame_flags(FSource, nullptr, 0) >= 0) {
+        FDraining = FGraph;
+        FDrainingSink = FSink;
+        FGraph = nullptr;
+    }
+    TFrameFilterInput input = FInput;
+    input.Width = frame->width;
+    input.Height = frame->height;
+    input.PixFmt = frame->format;
+    if (frame->sample_aspect_ratio.num > 0) input.SampleAspect = frame->sample_aspect_ratio;
+    if (Build(input)) return true;
+    const char* format = ff::av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame->format));
+    ff::av_log(nullptr, AV_LOG_WARNING, "%s",
+               Format("The filters cannot take %dx%d %s pictures (%s); they are dropped\n", frame->width,
+                      frame->height, format ? format : "?", FError.c_str())
+                   .c_str());
+    return false;
+}
+
 bool TFrameFilter::Push(const AVFrame* frame) {
+    if (frame && !FitsInput(frame) && !Rebuild(frame)) return false;
+    // a graph that could not be built for these pictures takes none of them
+    if (!FSource) return false;
     return ff::av_buffersrc_add_frame_flags(FSource, const_cast<AVFrame*>(frame), AV_BUFFERSRC_FLAG_KEEP_REF) >= 0;
 }
 
 bool TFrameFilter::Pull(AVFrame* out) {
-    return ff::av_buffersink_get_frame(FSink, out) >= 0;
+    if (FDraining) {
+        if (ff::av_buffersink_get_frame(FDrainingSink, out) >= 0) return true;
+        ff::avfilter_graph_free(&FDraining);
+        FDrainingSink = nullptr;
+    }
+    return FSink && ff::av_buffersink_get_frame(FSink, out) >= 0;
 }
 
 int TFrameFilter::OutputWidth() const {
-    return ff::av_buffersink_get_w(FSink);
+    return FSink ? ff::av_buffersink_get_w(FSink) : 0;
 }
 
 int TFrameFilter::OutputHeight() const {
-    return ff::av_buffersink_get_h(FSink);
+    return FSink ? ff::av_buffersink_get_h(FSink) : 0;
 }
 
 AVRational TFrameFilter::OutputSampleAspect() const {
-    return ff::av_buffersink_get_sample_aspect_ratio(FSink);
+    return FSink ? ff::av_buffersink_get_sample_aspect_ratio(FSink) : AVRational{0, 1};
 }
 
 AVRational TFrameFilter::OutputTimeBase() const {
-    return ff::av_buffersink_get_time_base(FSink);
+    return FSink ? ff::av_buffersink_get_time_base(FSink) : AVRational{1, AV_TIME_BASE};
 }

@@ -26,7 +26,12 @@ class TFrameFilter {
     // the chain decide. False with the reason in Error().
     bool Configure(const TFrameFilterInput& input, const std::string& chain, int outPixFmt,
                    const std::string& scalerFlags);
-    // Pushes one frame (a reference is taken) or, with null, the end of the input.
+    // Pushes one frame (a reference is taken) or, with null, the end of the input. A frame of
+    // another size or pixel format than the graph was built for gets a graph of its own, built
+    // anew from the same chain: filters keep the sizes they were configured with and would read
+    // past the smaller pictures. The old graph ends and is drained first by Pull, so no picture
+    // it holds is lost. False when the new graph cannot be built (the frame is dropped with a
+    // warning in the library log) or the frame is refused.
     bool Push(const AVFrame* frame);
     // Takes the next filtered frame into out; false when the graph has none now.
     bool Pull(AVFrame* out);
@@ -39,9 +44,22 @@ class TFrameFilter {
 
   private:
     bool Failed(const std::string& what, int code);
+    bool Build(const TFrameFilterInput& input);
+    bool BuildGraph(const TFrameFilterInput& input, const std::string& chain, int outPixFmt,
+                    const std::string& scalerFlags);
+    bool FitsInput(const AVFrame* frame) const;
+    bool Rebuild(const AVFrame* frame);
 
     AVFilterGraph* FGraph = nullptr;
     AVFilterContext* FSource = nullptr;
     AVFilterContext* FSink = nullptr;
+    // a graph that was built for earlier pictures, ended, and still gives its last frames
+    AVFilterGraph* FDraining = nullptr;
+    AVFilterContext* FDrainingSink = nullptr;
+    // what the graph is built from, kept to build it again for pictures of another shape
+    TFrameFilterInput FInput;
+    std::string FChain;
+    int FOutPixFmt = AV_PIX_FMT_NONE;
+    std::string FScalerFlags;
     std::string FError;
 };

@@ -188,6 +188,7 @@ void TCustomFFmpeg::TakeInputStream(AVFormatContext* ic, unsigned index, AVCodec
         AudioChannels = ctx->ch_layout.nb_channels;
         AudioSampleRate = ctx->sample_rate;
         AudioSampleFmt = ctx->sample_fmt;
+        AudioChannelsSet = AudioSampleRateSet = AudioSampleFmtSet = false;
         InputCodecs.push_back(AudioCodecName ? ic->audio_codec : nullptr);
         if (AudioDisable) st->discard = AVDISCARD_ALL;
         break;

@@ -107,6 +107,10 @@ void TCustomFFmpeg::OptDoNothing(const std::string& name, const std::string&) {
     Log(1, "Do nothing: option - " + name);
 }
 
+void TCustomFFmpeg::OptOverwrite(const std::string& name, const std::string&) {
+    ExistingOutputs = name == "y" ? eoReplace : eoRefuse;
+}
+
 void TCustomFFmpeg::OptThreads(const std::string&, const std::string& value) {
     const int count = OptionValues::ParseInt(value);
     if (count < 0) Fail("threads must be 0 (automatic) or more");
@@ -218,11 +222,15 @@ void TCustomFFmpeg::OptAudioChannels(const std::string&, const std::string& valu
 }
 
 void TCustomFFmpeg::SetAudioRate(int rate) {
-    if (rate > 0) AudioSampleRate = rate;
+    if (rate <= 0) return;
+    AudioSampleRate = rate;
+    AudioSampleRateSet = true;
 }
 
 void TCustomFFmpeg::SetAudioChannels(int channels) {
-    if (channels > 0) AudioChannels = channels;
+    if (channels <= 0) return;
+    AudioChannels = channels;
+    AudioChannelsSet = true;
 }
 
 void TCustomFFmpeg::SetAudioVolume(int volume) {
@@ -230,10 +238,12 @@ void TCustomFFmpeg::SetAudioVolume(int volume) {
 }
 
 void TCustomFFmpeg::OptSampleFmt(const std::string&, const std::string& value) {
-    if (value == "list")
+    if (value == "list") {
         LogFormatList(false);
-    else
-        AudioSampleFmt = ff::av_get_sample_fmt(value.c_str());
+        return;
+    }
+    AudioSampleFmt = ff::av_get_sample_fmt(value.c_str());
+    AudioSampleFmtSet = true;
 }
 
 void TCustomFFmpeg::SetSampleFormat(const std::string& name) {

@@ -53,14 +53,15 @@ const TCustomFFmpeg::TOptionEntry* TCustomFFmpeg::FindOptionEntry(const std::str
     auto callNoValue = [](std::string_view n, TOptionHandler h) { return TOptionEntry{n, h, false}; };
 
     static const TOptionEntry table[] = {
-        // accepted for the vocabulary's sake and only logged: inputs come through OpenInput, and
-        // an existing output file is always overwritten
+        // accepted for the vocabulary's sake and only logged: inputs come through OpenInput
         callNoValue("L", &E::OptDoNothing),
         callNoValue("h", &E::OptDoNothing),
         callNoValue("version", &E::OptDoNothing),
         callNoValue("formats", &E::OptDoNothing),
         call("i", &E::OptDoNothing),
-        callNoValue("y", &E::OptDoNothing),
+        // what outputs opened from here on do about an existing file of their name
+        callNoValue("y", &E::OptOverwrite),
+        callNoValue("n", &E::OptOverwrite),
         callNoValue("benchmark", &E::OptDoNothing),
         call("apre", &E::OptDoNothing),
         call("vpre", &E::OptDoNothing),

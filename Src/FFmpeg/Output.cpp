@@ -146,10 +146,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::wstring& fileName, const std::strin
         FLastError = OpenErrorText(fileName, AVERROR(EDOM));
         return -1;
     }
-    if (!(muxer->flags & AVFMT_NOFILE) && OpenMediaOutput(oc, url, AVIO_FLAG_WRITE, nullptr) < 0) {
-        FLastError = "Could not open '" + displayName + "'";
-        return -1;
-    }
+    if (!OpenOutputTarget(fileName, url, oc)) return -1;
 
     oc->max_delay = static_cast<int>(MuxMaxDelay * 1000000);
     AVDictionary*& options = OutputFileOptions.back();
@@ -202,6 +199,7 @@ void TCustomFFmpeg::DropOutputFilesFrom(size_t count) {
         AVFormatContext* oc = OutputFiles.back();
         OutputFiles.pop_back();
         if (oc->pb) CloseMediaOutput(oc);
+        ForgetTarget(oc);
         ff::avformat_free_context(oc);
         ff::av_dict_free(&OutputFileOptions.back());
         OutputFileOptions.pop_back();

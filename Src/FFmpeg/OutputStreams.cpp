@@ -1,6 +1,7 @@
 // The stream builders of output files: one stream and one encoder context (opened later by the
 // pass) per call, with parameters from the option state, which each builder then consumes.
 #include "Engine.h"
+#include "FFmpeg/AudioEncoderFit.h"
 #include "FFmpegFunctions.h"
 
 #include <cstdlib>
@@ -66,6 +67,55 @@ void UseCodecDefaults(TOutputStream& stream, const AVCodec* codec) {
     fresh->flags2 |= old->flags2;
     ff::avcodec_free_context(&stream.Codec);
     stream.Codec = fresh;
+}
+
+struct TFromSource {
+    bool Layout;
+    bool Rate;
+    bool Format;
+};
+
+std::string LayoutText(const AVChannelLayout& layout) {
+    char text[128] = {};
+    if (ff::av_channel_layout_describe(&layout, text, sizeof text) < 0)
+        return std::to_string(layout.nb_channels) + " channels";
+    return text;
+}
+
+std::string SampleFormatText(AVSampleFormat format) {
+    const char* name = ff::av_get_sample_fmt_name(format);
+    return name ? name : "?";
+}
+
+// Moves the parameters the source gave (those in fromSource) to the nearest ones the encoder
+// lists; the text says what changed ("does not take X; encoding Y instead"), empty when nothing
+// did. Parameters the user set stay, so an encoder that refuses them fails when it opens.
+std::string FitSourceAudio(AVCodecContext& ctx, const AVCodec& codec, TFromSource fromSource) {
+    std::string refused;
+    std::string chosen;
+    const auto note = [&](const std::string& from, const std::string& to) {
+        refused += (refused.empty() ? "" : ", ") + from;
+        chosen += (chosen.empty() ? "" : ", ") + to;
+    };
+    AVChannelLayout layout{};
+    if (fromSource.Layout && FitChannelLayout(codec.ch_layouts, ctx.ch_layout, layout)) {
+        note(LayoutText(ctx.ch_layout), LayoutText(layout));
+        ff::av_channel_layout_uninit(&ctx.ch_layout);
+        ctx.ch_layout = layout;
+    }
+    const int rate =
+        fromSource.Rate ? FitSampleRate(codec.supported_samplerates, ctx.sample_rate) : ctx.sample_rate;
+    if (rate != ctx.sample_rate) {
+        note(std::to_string(ctx.sample_rate) + " Hz", std::to_string(rate) + " Hz");
+        ctx.sample_rate = rate;
+    }
+    const AVSampleFormat format =
+        fromSource.Format ? FitSampleFormat(codec.sample_fmts, ctx.sample_fmt) : ctx.sample_fmt;
+    if (format != ctx.sample_fmt) {
+        note(SampleFormatText(ctx.sample_fmt) + " samples", SampleFormatText(format) + " samples");
+        ctx.sample_fmt = format;
+    }
+    return refused.empty() ? std::string() : "does not take " + refused + "; encoding " + chosen + " instead";
 }
 
 } // namespace
@@ -209,11 +259,19 @@ void TCustomFFmpeg::new_audio_stream(AVFormatContext* oc, int file) {
             ff::av_channel_layout_from_mask(&ctx->ch_layout, ChannelLayout) < 0)
             ff::av_channel_layout_default(&ctx->ch_layout, AudioChannels);
         ctx->sample_fmt = static_cast<AVSampleFormat>(AudioSampleFmt);
-        if (codec && codec->sample_fmts && !Listed(codec->sample_fmts, AV_SAMPLE_FMT_NONE, ctx->sample_fmt))
+        if (codec && codec->sample_fmts && !Listed(codec->sample_fmts, AV_SAMPLE_FMT_NONE, ctx->sample_fmt) &&
+            (AudioSampleFmtSet || ctx->sample_fmt == AV_SAMPLE_FMT_NONE))
             ctx->sample_fmt = codec->sample_fmts[0];
     }
     ctx->sample_rate = AudioSampleRate;
-    ctx->time_base = AVRational{1, AudioSampleRate};
+    if (codec) {
+        const std::string fitted =
+            FitSourceAudio(*ctx, *codec, {!AudioChannelsSet, !AudioSampleRateSet, !AudioSampleFmtSet});
+        if (!fitted.empty())
+            Log(1, Format("Output #%d.%d: the %s encoder %s", file, static_cast<int>(oc->nb_streams) - 1,
+                          codec->name, fitted.c_str()));
+    }
+    ctx->time_base = AVRational{1, ctx->sample_rate};
     st->time_base = ctx->time_base;
     if (!language.empty()) ff::av_dict_set(&st->metadata, "language", language.c_str(), 0);
     OutputCodecs.push_back(codecName ? codec : nullptr);

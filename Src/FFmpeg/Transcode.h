@@ -75,6 +75,13 @@ struct TOutputStream {
     int PadTop = 0, PadBottom = 0, PadLeft = 0, PadRight = 0;
     AVFrame* TempPicture = nullptr; // encoder size and format (scaling and padding)
     SwsContext* Scaler = nullptr;
+    // The last picture's size and pixel format (width 0 before the first): pictures that change
+    // midway are told once per change.
+    struct {
+        int Width = 0;
+        int Height = 0;
+        int Format = AV_PIX_FMT_NONE;
+    } LastPicture;
     // audio
     bool AudioResample = false;
     SwrContext* Resampler = nullptr;

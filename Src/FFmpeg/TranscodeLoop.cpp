@@ -151,9 +151,24 @@ void TTranscoder::Loop() {
     }
     for (size_t i = 0; i < Ist.size(); ++i)
         if (Ist[i].DecodingNeeded) ProcessPacket(Ist[i], nullptr);
-    // Written after a stop as well, so that what was converted stays playable.
-    for (AVFormatContext* oc : E.OutputFiles)
-        ff::av_write_trailer(oc);
+    // Written after a stop as well, so that what was converted stays playable. Only an output
+    // whose trailer is written may take its final name; one without a single packet is a failure
+    // unless the run was stopped before anything came.
+    std::string failure;
+    for (AVFormatContext* oc : E.OutputFiles) {
+        const int written = ff::av_write_trailer(oc);
+        TOutputTarget* target = E.TargetOf(oc);
+        const std::string name = target ? target->DisplayName : DiskNameOf(oc->url ? oc->url : "");
+        if (written < 0) {
+            if (failure.empty()) failure = UnfinishedOutputText(name, written);
+            continue;
+        }
+        if (!target) continue;
+        target->Complete = true;
+        if (target->Packets == 0 && !E.StopRequested() && failure.empty())
+            failure = "Nothing was written to '" + name + "'";
+    }
+    if (!failure.empty()) E.Fail(failure);
     PrintReport(true);
     CloseCodecs();
     E.FFinished = !E.StopRequested();
@@ -476,6 +491,7 @@ void TTranscoder::WritePacket(TOutputStream& ost, AVPacket* pkt) {
     AVFormatContext* oc = E.OutputFiles[static_cast<size_t>(ost.FileIndex)];
     const int written = ff::av_interleaved_write_frame(oc, pkt);
     if (written < 0) E.Fail(OpenErrorText(L"av_interleaved_write_frame()", written));
+    if (TOutputTarget* target = E.TargetOf(oc)) ++target->Packets;
 }
 
 void TTranscoder::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle& sub, int64_t pts) {

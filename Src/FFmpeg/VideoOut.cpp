@@ -12,6 +12,15 @@
 
 namespace Transcoding {
 
+namespace {
+
+const char* PixelFormatName(AVPixelFormat format) {
+    const char* name = ff::av_get_pix_fmt_name(format);
+    return name ? name : "?";
+}
+
+} // namespace
+
 AVFrame* TTranscoder::PreProcessVideo(TInputStream& ist, AVFrame* frame) {
     ++E.VideoFrameCount;
     const int64_t pts = ist.Pts;
@@ -161,6 +170,27 @@ int64_t TTranscoder::VideoOut(TOutputStream& ost, TInputStream& ist, const AVFra
     int sourceWidth = picture->width;
     int sourceHeight = picture->height;
     const auto sourceFormat = static_cast<AVPixelFormat>(picture->format);
+    // A damaged or joined recording may change its pictures' size or pixel format midway: each
+    // picture is cropped and scaled from its own shape, and each change is told once.
+    const bool firstPicture = ost.LastPicture.Width == 0;
+    const bool shapeChanged =
+        !firstPicture && (sourceWidth != ost.LastPicture.Width || sourceHeight != ost.LastPicture.Height ||
+                          picture->format != ost.LastPicture.Format);
+    ost.LastPicture = {sourceWidth, sourceHeight, picture->format};
+    const int innerWidth = enc->width - ost.PadLeft - ost.PadRight;
+    const int innerHeight = enc->height - ost.PadTop - ost.PadBottom;
+    if (!E.UsingFilters && ost.Crop &&
+        (E.CropLeft + E.CropRight >= sourceWidth || E.CropTop + E.CropBottom >= sourceHeight)) {
+        if (firstPicture || shapeChanged)
+            E.Log(0, Format("Stream #%d.%d: %dx%d pictures are smaller than the crop; they are dropped",
+                            ost.FileIndex, ost.StreamIndex, sourceWidth, sourceHeight));
+        return 0;
+    }
+    if (shapeChanged)
+        E.Log(1,
+              Format("Stream #%d.%d: the pictures change to %dx%d %s midway; the output keeps %dx%d %s",
+                     ost.FileIndex, ost.StreamIndex, sourceWidth, sourceHeight, PixelFormatName(sourceFormat),
+                     enc->width, enc->height, PixelFormatName(enc->pix_fmt)));
     if (!E.UsingFilters && ost.Crop) {
         if (!CropPicture(source, sourceFormat, E.CropTop, E.CropLeft)) {
             if (E.ExitOnError) E.Fail("error cropping picture");
@@ -170,10 +200,10 @@ int64_t TTranscoder::VideoOut(TOutputStream& ost, TInputStream& ist, const AVFra
         sourceWidth -= E.CropLeft + E.CropRight;
         sourceHeight -= E.CropTop + E.CropBottom;
     }
-    const int innerWidth = enc->width - ost.PadLeft - ost.PadRight;
-    const int innerHeight = enc->height - ost.PadTop - ost.PadBottom;
-    const bool resize = !E.UsingFilters && (sourceWidth != innerWidth || sourceHeight != innerHeight ||
-                                            sourceFormat != enc->pix_fmt);
+    // The filters' pictures normally have the encoder's size and format already; one they could
+    // not bring there is scaled like any other.
+    const bool resize =
+        sourceWidth != innerWidth || sourceHeight != innerHeight || sourceFormat != enc->pix_fmt;
     const bool useTemp = resize || ost.Pad;
     if (useTemp) {
         if (!ost.TempPicture) {

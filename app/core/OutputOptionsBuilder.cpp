@@ -31,6 +31,15 @@ int Even(int v) {
     return v / 2 * 2;
 }
 
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+bool HasPicture(const TSourceVideo& source) {
+    return source.Width > 0 && source.Height > 0;
+}
+
 std::string SizeText(int w, int h) {
     return std::to_string(w) + "x" + std::to_string(h);
 }
@@ -117,6 +126,105 @@ std::string H264Extras(const TIniFile& settings, const std::string& section, TOu
     return lines;
 }
 
+// The video part of a video format: codec, rates, the frame size with its letterbox pads, crop.
+void ApplyVideo(const TIniFile& settings, const std::string& section, const std::string& f,
+                const std::string& extension, const std::string& encoder, const std::string& videoSize,
+                const TlvFilesRecord& job, const TSourceVideo& source, TOutputOptions& out,
+                TUserPrompts& prompts) {
+    static const char* const plain[] = {"libxvid", "mpeg1video", "msmpeg4",  "msmpeg4v1", "msmpeg4v2",
+                                        "huffyuv", "dvvideo",    "rawvideo", "h263p",     "h263",
+                                        "rv10",    "rv20",       "ljpeg",    "mjpeg",     "svq1",
+                                        "zlib",    "wmv1",       "wmv2"};
+    if (encoder == "mpeg4") {
+        out.VideoCodec = "mpeg4";
+        // Only AVI files carry the DIVX tag; MP4 and Matroska muxers refuse a foreign tag.
+        if (extension == "avi" || f == "avi") out.VideoTag = "DIVX";
+    } else if (encoder == "mpeg2video") {
+        out.VideoCodec = "mpeg2video";
+        out.TargetType = 3;
+    } else if (encoder == "libx264") {
+        out.VideoCodec = "libx264";
+        out.ExtOptions = H264Extras(settings, section, out);
+    } else if (std::find(std::begin(plain), std::end(plain), encoder) != std::end(plain)) {
+        out.VideoCodec = encoder;
+    }
+
+    const std::string videoBitRate = settings.ReadString(section, "paraVideoBitRate", "512");
+    if (videoBitRate != "as source" && IsInteger(videoBitRate)) {
+        if (IntegerValue(videoBitRate) > 0) out.VideoBitrate = IntegerValue(videoBitRate) * 1000;
+    } else if (source.BitRate > 0) {
+        out.VideoBitrate = static_cast<int>(std::min<int64_t>(source.BitRate, INT_MAX));
+    }
+    const std::string frameRate = settings.ReadString(section, "paraFrameRate", "29.97");
+    if (frameRate != "as source" && (IsFloat(frameRate) || IsInteger(frameRate)) &&
+        std::strtod(frameRate.c_str(), nullptr) > 0)
+        out.FrameRate = frameRate;
+
+    // Sizes taken from the source are made even (down): the encoders take no odd sizes, and
+    // the engine refuses them as frame sizes. A size the user typed stays as typed.
+    int w0 = Even(source.Width);
+    int h0 = Even(source.Height);
+    int w = w0;
+    int h = h0;
+    std::string vs = videoSize;
+    const size_t x = vs.find('x');
+    const size_t p = x == std::string::npos ? 0 : x + 1; // 1-based position, 0 when none
+    if (vs != "as source" && p > 1 && p < vs.size()) {
+        const std::string left = vs.substr(0, p - 1);
+        const std::string right = vs.substr(p);
+        w = IsInteger(left) ? IntegerValue(left) : w0;
+        h = IsInteger(right) ? IntegerValue(right) : h0;
+        if (Lower(out.VideoCodec) == "h263" &&
+            std::string("704x576,352x288,176x144,160x120,128x96").find(vs) == std::string::npos) {
+            if (w > 176 && w <= 352) w = 352, h = 288;
+            if (w > 352) w = 704, h = 576;
+        }
+    } else if (vs != "as source") {
+        if (prompts.Question("Warning", "Error output Video Size.Use the default size 320x240?")) {
+            w = 320;
+            h = 240;
+        } else {
+            vs = "as source";
+        }
+    }
+    if (vs == "as source") {
+        w = w0;
+        h = h0;
+    }
+    // DV at 29.97 frames per second carries 4:1:1 pictures.
+    if (out.VideoCodec == "dvvideo" && h == 480)
+        out.ExtOptions += std::string(out.ExtOptions.empty() ? "" : "\n") + "pix_fmt=yuv411p";
+
+    for (int* crop : {&out.CropTop, &out.CropBottom, &out.CropLeft, &out.CropRight})
+        if (*crop == -1) *crop = 0;
+    const int cw = out.CropLeft + out.CropRight;
+    const int ch = out.CropTop + out.CropBottom;
+    if (job.ZoomMode == "ylbox") {
+        if (out.CropTop > 0) h0 -= out.CropTop;
+        if (out.CropBottom > 0) h0 -= out.CropBottom;
+        if (out.CropLeft > 0) w0 -= out.CropLeft;
+        if (out.CropRight > 0) w0 -= out.CropRight;
+    } else if (job.ZoomMode == "full") {
+        out.FrameSize = SizeText(w + cw, h + ch);
+        out.Aspect = AspectText(w, h);
+    } else if (job.ZoomMode == "lbox") {
+        ApplyLetterbox(w0, h0, w, h, cw, ch, out);
+    }
+}
+
+// A source without pictures: no video stream, and no crop or pads that would be measured against
+// a picture that does not exist.
+void DropPicture(TOutputOptions& out) {
+    out.NoVideo = true;
+    for (int* crop : {&out.CropTop, &out.CropBottom, &out.CropLeft, &out.CropRight})
+        *crop = -1;
+}
+
+// Containers that cannot hold sound without pictures.
+bool NeedsPicture(const std::string& format, const std::string& extension) {
+    return format == "dv" || extension == "dv";
+}
+
 } // namespace
 
 bool IsInteger(const std::string& text) {
@@ -169,6 +277,7 @@ void BuildOutputOptions(const TIniFile& settings, const TIniFile& catalogue, int
         out.TargetType = preset.Type;
         out.TargetNorm = preset.Norm;
         out.Aspect = preset.WideSize && videoSize == preset.WideSize ? "16:9" : "4:3";
+        if (!HasPicture(source)) DropPicture(out);
         return;
     }
 
@@ -185,88 +294,18 @@ void BuildOutputOptions(const TIniFile& settings, const TIniFile& catalogue, int
         return;
     }
 
-    static const char* const plain[] = {"libxvid", "mpeg1video", "msmpeg4",  "msmpeg4v1", "msmpeg4v2",
-                                        "huffyuv", "dvvideo",    "rawvideo", "h263p",     "h263",
-                                        "rv10",    "rv20",       "ljpeg",    "mjpeg",     "svq1",
-                                        "zlib",    "wmv1",       "wmv2"};
     const std::string extension = Lower(catalogue.ReadString(section, "FileExt", "mp4"));
-    if (encoder == "mpeg4") {
-        out.VideoCodec = "mpeg4";
-        // Only AVI files carry the DIVX tag; MP4 and Matroska muxers refuse a foreign tag.
-        if (extension == "avi" || f == "avi") out.VideoTag = "DIVX";
-    } else if (encoder == "mpeg2video") {
-        out.VideoCodec = "mpeg2video";
-        out.TargetType = 3;
-    } else if (encoder == "libx264") {
-        out.VideoCodec = "libx264";
-        out.ExtOptions = H264Extras(settings, section, out);
-    } else if (std::find(std::begin(plain), std::end(plain), encoder) != std::end(plain)) {
-        out.VideoCodec = encoder;
-    }
-
-    const std::string videoBitRate = settings.ReadString(section, "paraVideoBitRate", "512");
-    if (videoBitRate != "as source" && IsInteger(videoBitRate)) {
-        if (IntegerValue(videoBitRate) > 0) out.VideoBitrate = IntegerValue(videoBitRate) * 1000;
-    } else if (source.BitRate > 0) {
-        out.VideoBitrate = static_cast<int>(std::min<int64_t>(source.BitRate, INT_MAX));
-    }
-    const std::string frameRate = settings.ReadString(section, "paraFrameRate", "29.97");
-    if (frameRate != "as source" && (IsFloat(frameRate) || IsInteger(frameRate)) &&
-        std::strtod(frameRate.c_str(), nullptr) > 0)
-        out.FrameRate = frameRate;
+    if (HasPicture(source))
+        ApplyVideo(settings, section, f, extension, encoder, videoSize, job, source, out, prompts);
+    else if (NeedsPicture(f, extension))
+        throw std::invalid_argument("The source has no picture, and a " + Upper(extension) +
+                                    " file cannot be written without one");
+    else
+        DropPicture(out);
     static const char* const containers[] = {"ipod", "3gp", "3g2", "avi",    "psp",
                                              "mov",  "vcd", "flv", "mpegts", "vob"};
     if (std::find(std::begin(containers), std::end(containers), f) != std::end(containers))
         out.FileFormat = format;
-
-    int w0 = source.Width;
-    int h0 = source.Height;
-    int w = w0;
-    int h = h0;
-    std::string vs = videoSize;
-    const size_t x = vs.find('x');
-    const size_t p = x == std::string::npos ? 0 : x + 1; // 1-based position, 0 when none
-    if (vs != "as source" && p > 1 && p < vs.size()) {
-        const std::string left = vs.substr(0, p - 1);
-        const std::string right = vs.substr(p);
-        w = IsInteger(left) ? IntegerValue(left) : w0;
-        h = IsInteger(right) ? IntegerValue(right) : h0;
-        if (Lower(out.VideoCodec) == "h263" &&
-            std::string("704x576,352x288,176x144,160x120,128x96").find(vs) == std::string::npos) {
-            if (w > 176 && w <= 352) w = 352, h = 288;
-            if (w > 352) w = 704, h = 576;
-        }
-    } else if (vs != "as source") {
-        if (prompts.Question("Warning", "Error output Video Size.Use the default size 320x240?")) {
-            w = 320;
-            h = 240;
-        } else {
-            vs = "as source";
-        }
-    }
-    if (vs == "as source") {
-        w = w0;
-        h = h0;
-    }
-    // DV at 29.97 frames per second carries 4:1:1 pictures.
-    if (out.VideoCodec == "dvvideo" && h == 480)
-        out.ExtOptions += std::string(out.ExtOptions.empty() ? "" : "\n") + "pix_fmt=yuv411p";
-
-    for (int* crop : {&out.CropTop, &out.CropBottom, &out.CropLeft, &out.CropRight})
-        if (*crop == -1) *crop = 0;
-    const int cw = out.CropLeft + out.CropRight;
-    const int ch = out.CropTop + out.CropBottom;
-    if (job.ZoomMode == "ylbox") {
-        if (out.CropTop > 0) h0 -= out.CropTop;
-        if (out.CropBottom > 0) h0 -= out.CropBottom;
-        if (out.CropLeft > 0) w0 -= out.CropLeft;
-        if (out.CropRight > 0) w0 -= out.CropRight;
-    } else if (job.ZoomMode == "full") {
-        out.FrameSize = SizeText(w + cw, h + ch);
-        out.Aspect = AspectText(w, h);
-    } else if (job.ZoomMode == "lbox") {
-        ApplyLetterbox(w0, h0, w, h, cw, ch, out);
-    }
 
     out.AudioCodec = settings.ReadString(section, "paraAudioEncoder", "");
     out.NoAudio = TrimBlanks(out.AudioCodec).empty();

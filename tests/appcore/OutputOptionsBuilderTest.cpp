@@ -183,6 +183,80 @@ TEST_F(Builder, YlboxOnlyTakesTheCropFromTheSourceSize) {
     EXPECT_EQ(out.PadTop, -1);
 }
 
+TEST_F(Builder, AVideoFormatWritesOnlyTheSoundOfASourceWithoutPicture) {
+    Write("settings.ini", {{"paraVideoEncoder", "mpeg4"},
+                           {"paraVideoSize", "as source"},
+                           {"paraAudioEncoder", "libmp3lame"},
+                           {"paraChannel", "2"}});
+    Write("catalogue.ini", {{"FileExt", "avi"}, {"Format", "avi"}});
+    TlvFilesRecord job;
+    job.ZoomMode = "lbox";
+    TOutputOptions out;
+    InitOutputOptions(out);
+    out.CropTop = 8; // the job's crop, which has no picture to apply to
+    TInputOptions in;
+    BuildOutputOptions(TIniFile(Folder.File("settings.ini")), TIniFile(Folder.File("catalogue.ini")), 500,
+                       job, out, {0, 0, 0}, in, Prompts);
+    EXPECT_TRUE(out.NoVideo);
+    EXPECT_TRUE(out.VideoCodec.empty());
+    EXPECT_TRUE(out.FrameSize.empty());
+    EXPECT_TRUE(out.Aspect.empty());
+    for (const int value : {out.CropTop, out.CropBottom, out.CropLeft, out.CropRight, out.PadTop,
+                            out.PadBottom, out.PadLeft, out.PadRight})
+        EXPECT_EQ(value, -1) << "no crop or pad reaches the engine";
+    EXPECT_EQ(out.FileFormat, "avi") << "the format's container still holds the sound";
+    EXPECT_EQ(out.AudioCodec, "libmp3lame");
+    EXPECT_EQ(out.AudioChannels, 2);
+    EXPECT_TRUE(Prompts.Questions.empty());
+    EXPECT_TRUE(Build({{"paraVideoSize", "720x576"}}, {{"Format", "pal-dvd"}}, {0, 0, 0}).NoVideo)
+        << "a disc preset writes the sound alone too";
+}
+
+TEST_F(Builder, ADvFormatRefusesASourceWithoutPicture) {
+    try {
+        Build({{"paraVideoEncoder", "dvvideo"},
+               {"paraVideoSize", "720x576"},
+               {"paraAudioEncoder", "pcm_s16le"}},
+              {{"FileExt", "dv"}}, {0, 0, 0});
+        FAIL() << "a DV file cannot hold sound alone";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "The source has no picture, and a DV file cannot be written without one");
+    }
+    EXPECT_FALSE(Build({{"paraVideoEncoder", "dvvideo"}, {"paraVideoSize", "720x576"}}, {{"FileExt", "dv"}})
+                     .FrameSize.empty())
+        << "with a picture the format converts as before";
+}
+
+struct TSourceSizeCase {
+    int Width, Height;
+    std::string VideoSize;
+    std::string Zoom;
+    std::string FrameSize;
+};
+
+void PrintTo(const TSourceSizeCase& c, std::ostream* os) {
+    *os << c.Width << "x" << c.Height << " \"" << c.VideoSize << "\" " << c.Zoom;
+}
+
+class BuilderSourceSizes : public Builder, public ::testing::WithParamInterface<TSourceSizeCase> {};
+
+TEST_P(BuilderSourceSizes, SizesTakenFromTheSourceAreEvenAndTypedSizesStay) {
+    const TSourceSizeCase& c = GetParam();
+    const TOutputOptions out = Build({{"paraVideoEncoder", "mpeg4"}, {"paraVideoSize", c.VideoSize}}, {},
+                                     {c.Width, c.Height, 0}, c.Zoom);
+    EXPECT_EQ(out.FrameSize, c.FrameSize);
+    EXPECT_TRUE(Prompts.Questions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BuilderSourceSizes,
+                         ::testing::Values(TSourceSizeCase{720, 405, "as source", "lbox", "720x404"},
+                                           TSourceSizeCase{720, 405, "as source", "full", "720x404"},
+                                           TSourceSizeCase{721, 405, "as source", "lbox", "720x404"},
+                                           TSourceSizeCase{718, 404, "as source", "lbox", "718x404"},
+                                           // the width that is not a number falls back to the source's
+                                           TSourceSizeCase{721, 405, "abcx200", "full", "720x200"},
+                                           TSourceSizeCase{720, 405, "720x405", "full", "720x405"}));
+
 TEST(Jobs, StartsPerJobStepsNameTrimZoomAndCrop) {
     TScratchFolder folder;
     TAppLocations locations;

@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CliPlayToEndTest,
                          ::testing::Values(TEndCase{"h264_aac.mp4", 50, true},
                                            TEndCase{"mpeg4_mp3.avi", 50, true},
                                            TEndCase{"video_only.mkv", 50, false},
-                                           TEndCase{"audio.wav", 0, false}));
+                                           TEndCase{"audio.wav", 0, false},
+                                           // pictures that change size and chroma format midway
+                                           TEndCase{"size_change.m2v", 43, false}));
 
 TEST_F(CliPlayTest, SecondsOrASeekShowFewerPictures) {
     struct TCase {

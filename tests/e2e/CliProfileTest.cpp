@@ -61,6 +61,88 @@ TEST_F(CliProfile, AnAudioFormatDropsTheVideo) {
     EXPECT_THAT(probe.Out, ::testing::Not(HasSubstr("Video:")));
 }
 
+TEST_F(CliProfile, AFiveOneSourceBecomesStereoInAnMp3) {
+    const TRunResult run =
+        RunCli("convert " + Quote(Fixture("surround51.ac3")) + " --profile 200 --settings " +
+               Quote(Path("settings.ini")) + " --out-dir " + Quote(Folder.string()));
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    const TRunResult probe = RunCli("probe " + Quote(Path("surround51_(new).mp3")));
+    EXPECT_THAT(probe.Out, HasSubstr("Audio: mp3, 48000 Hz, stereo")) << probe.Out;
+}
+
+struct TNoPictureCase {
+    std::string Source;
+    int Profile;
+    std::string Output;
+    std::string Format; // the probe's name of the container
+};
+
+void PrintTo(const TNoPictureCase& c, std::ostream* os) {
+    *os << c.Source << " --profile " << c.Profile;
+}
+
+class CliProfileNoPicture : public CliProfile, public ::testing::WithParamInterface<TNoPictureCase> {};
+
+TEST_P(CliProfileNoPicture, AVideoFormatWritesOnlyTheSoundOfASourceWithoutPicture) {
+    const TNoPictureCase& c = GetParam();
+    const TRunResult run =
+        RunCli("convert " + Quote(Fixture(c.Source)) + " --profile " + std::to_string(c.Profile) +
+               " --settings " + Quote(Path("settings.ini")) + " --out-dir " + Quote(Folder.string()));
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    const TRunResult probe = RunCli("probe " + Quote(Path(c.Output)));
+    ASSERT_EQ(probe.ExitCode, 0) << probe.Err;
+    EXPECT_THAT(probe.Out, HasSubstr("Format Name: " + c.Format));
+    EXPECT_THAT(probe.Out, HasSubstr("Audio: "));
+    EXPECT_THAT(probe.Out, ::testing::Not(HasSubstr("Video:")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CliProfileNoPicture,
+    ::testing::Values(TNoPictureCase{"audio.mp3", 102, "audio_(new).mp4", "mov,mp4"},
+                      TNoPictureCase{"surround51.ac3", 102, "surround51_(new).mp4", "mov,mp4"},
+                      TNoPictureCase{"surround51.ac3", 104, "surround51_(new).avi", "avi"}));
+
+TEST_F(CliProfile, ADvFormatRefusesASourceWithoutPicture) {
+    const TRunResult run = RunCli("convert " + Quote(Fixture("audio.mp3")) + " --profile 108 --settings " +
+                                  Quote(Path("settings.ini")) + " --out-dir " + Quote(Folder.string()));
+    EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+    EXPECT_THAT(run.Err, HasSubstr("The source has no picture, and a DV file cannot be written without one"));
+    EXPECT_FALSE(fs::exists(Path("audio_(new).dv")));
+}
+
+struct TOddSizeCase {
+    std::string Source;
+    int Profile;
+    std::string Output;
+    std::string Size;
+};
+
+void PrintTo(const TOddSizeCase& c, std::ostream* os) {
+    *os << c.Source << " --profile " << c.Profile;
+}
+
+class CliProfileSourceSize : public CliProfile, public ::testing::WithParamInterface<TOddSizeCase> {};
+
+TEST_P(CliProfileSourceSize, TheSourcesSizeIsTakenAtTheNearestEvenSize) {
+    const TOddSizeCase& c = GetParam();
+    // the profile as its editor's "Default" writes it keeps the source's size
+    const TRunResult run =
+        RunCli("convert " + Quote(Fixture(c.Source)) + " --profile " + std::to_string(c.Profile) +
+               " --settings " + Quote(Path("settings.ini")) + " --out-dir " + Quote(Folder.string()));
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_THAT(ReadAll(Path("settings.ini")), HasSubstr("paraVideoSize=as source"));
+    const TRunResult probe = RunCli("probe " + Quote(Path(c.Output)));
+    EXPECT_THAT(probe.Out, ContainsRegex("Video: .*, " + c.Size + "[, ]")) << probe.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, CliProfileSourceSize,
+    ::testing::Values(TOddSizeCase{"size720x405.mpg", 102, "size720x405_(new).mp4", "720x404"},
+                      TOddSizeCase{"size718x404.mpg", 102, "size718x404_(new).mp4", "718x404"},
+                      TOddSizeCase{"size720x405.mpg", 0, "size720x405_(new).mkv", "720x404"},
+                      TOddSizeCase{"size718x404.mpg", 0, "size718x404_(new).mkv", "718x404"},
+                      TOddSizeCase{"size720x405.mpg", 104, "size720x405_(new).avi", "720x404"}));
+
 TEST_F(CliProfile, AFileThatDoesNotOpenIsReportedOnceAndTheOthersConvert) {
     const std::string missing = Path("missing.avi");
     const TRunResult run = RunCli("convert " + Quote(missing) + " " + Quote(Fixture("audio.wav")) +

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -200,6 +202,22 @@ TEST_F(ProbeFrames, NextFrameRunsToTheEndOfTheStreamAndStaysThere) {
     EXPECT_EQ(Probe.LastErrMsg(), "stream eof reached.");
     EXPECT_TRUE(IsBlack(Probe.NextFrame(-1)));
     EXPECT_EQ(Probe.FrameAccessCounts().Seeks, 0);
+}
+
+TEST_F(ProbeFrames, PicturesThatChangeSizeMidwayGiveBitmapsOfTheirOwnSize) {
+    // three joined pieces: 320x240, 176x144, and 320x240 again with 4:2:2 chroma
+    Load("size_change.m2v");
+    std::vector<std::pair<int, int>> sizes;
+    int frames = 0;
+    for (const TBitmap* bitmap = &FrameAt(0); Probe.CacheValid(); bitmap = &Probe.NextFrame(-1)) {
+        ++frames;
+        const std::pair<int, int> size{bitmap->Width(), bitmap->Height()};
+        if (sizes.empty() || sizes.back() != size) sizes.push_back(size);
+        // the brightest bar stays at the left edge of every picture, whatever its size
+        EXPECT_GT(bitmap->ScanLine(bitmap->Height() / 8)[1], 150) << "frame " << frames;
+    }
+    EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{320, 240}, {176, 144}, {320, 240}}));
+    EXPECT_GT(frames, 40);
 }
 
 TEST_F(ProbeFrames, TimesCountFromTheStreamsStart) {

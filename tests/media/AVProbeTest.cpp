@@ -6,6 +6,7 @@
 #include "UnicodeProtocol.h"
 #include "WideText.h"
 
+#include <algorithm>
 #include <clocale>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -210,6 +211,25 @@ TEST_F(ProbeTest, MetadataAndLanguagesAppearInTheText) {
     ASSERT_TRUE(Probe.GetFileStreamInfo(info));
     EXPECT_EQ(info.Title, "Fixture title");
     EXPECT_EQ(info.Genre, "");
+}
+
+TEST_F(ProbeTest, AProgramLineNamesItsProviderAndServiceAndListsItsStreams) {
+    Load("program.ts");
+    EXPECT_EQ(Probe.ProgramCount(), 1);
+    const std::vector<std::string> lines = InfoLines();
+    const auto program = std::find(lines.begin(), lines.end(), "Program 1 Velmora Fixtures@Test Service");
+    ASSERT_NE(program, lines.end()) << Probe.InfoText();
+    ASSERT_NE(program + 1, lines.end());
+    EXPECT_THAT(program[1], StartsWith("Stream #0[0x100], 1/90000: Video: mpeg2video"));
+
+    // the keys of older libraries still count, and a program without names says so
+    AVDictionary*& metadata = Probe.FormatContext()->programs[0]->metadata;
+    ff::av_dict_free(&metadata);
+    ff::av_dict_set(&metadata, "provider_name", "Old Provider", 0);
+    ff::av_dict_set(&metadata, "name", "Old Service", 0);
+    EXPECT_EQ(LineStartingWith("Program "), "Program 1 Old Provider@Old Service");
+    ff::av_dict_free(&metadata);
+    EXPECT_EQ(LineStartingWith("Program "), "Program 1 N/A@N/A");
 }
 
 TEST_F(ProbeTest, StartTimesAreShownForTheFileAndItsStreams) {

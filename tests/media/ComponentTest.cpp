@@ -16,6 +16,8 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
 
@@ -121,6 +123,32 @@ TEST_F(Component, AMissingFileIsNotAddedAndSaysWhy) {
     EXPECT_EQ(Converter.LastErrMsg(), Folder.File("missing.avi") + ": no such file or directory");
     EXPECT_EQ(Converter.TaskCount(), 0);
     EXPECT_THROW(Converter.SetOutputFile(0, L"x.avi"), std::out_of_range);
+}
+
+// An output folder that holds a hard link to the source (or is a bind mount of its folder) names
+// the source by another path; replacing existing outputs must still never reach it.
+TEST_F(Component, AnOutputThatIsTheSourceUnderAnotherNameIsRefusedEvenWhenReplacing) {
+    const auto bytes = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const std::string source = Folder.File("clip.avi");
+    fs::copy_file(FixturePath("mpeg4_mp3.avi"), source);
+    const std::string before = bytes(source);
+    fs::create_directories(Folder.File("out"));
+    fs::create_hard_link(source, Folder.File("out/clip.avi"));
+    const int index = Converter.AddTask(WideText::FromUtf8(source));
+    ASSERT_EQ(index, 0) << Converter.LastErrMsg();
+    TOutputOptions out;
+    InitOutputOptions(out);
+    out.ExtOptions = "y"; // what convert --overwrite hands on
+    EXPECT_FALSE(Converter.SetOutputFile(index, WideText::FromUtf8(Folder.File("out/clip.avi")), &out));
+    EXPECT_EQ(Converter.LastErrMsg(), "Output '" + Folder.File("out/clip.avi") + "' is the same file as input '" +
+                                          source + "'; a source is never overwritten");
+    Converter.ClearTasks();
+    EXPECT_EQ(bytes(source), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder.File("out")), fs::directory_iterator()), 1)
+        << "nothing written beside the link";
 }
 
 TEST_F(Component, ARejectedOutputOptionKeepsTheTaskWhichThenFails) {

@@ -114,7 +114,7 @@ TEST_F(EngineOptions, FormatsAreLookedUpAsDemuxerAndMuxer) {
 }
 
 TEST_F(EngineOptions, OptionsWithoutEffectOnlyLogThatTheyDoNothing) {
-    for (const char* name : {"L", "h", "version", "formats", "i", "y", "benchmark", "apre", "vpre", "spre"}) {
+    for (const char* name : {"L", "h", "version", "formats", "i", "benchmark", "apre", "vpre", "spre"}) {
         Lines.clear();
         Engine.ParseOption(name, "input.avi");
         EXPECT_THAT(Lines, ::testing::SizeIs(1)) << name;
@@ -194,7 +194,7 @@ TEST_F(EngineOptions, VerbositySetsTheEngineTheLibraryAndTheLogThreshold) {
 
 TEST(EngineOptionNames, SwitchesAndFlagsTakeNoValue) {
     for (const char* name :
-         {"vn", "an", "sn", "y", "h", "copyts", "xerror", "vstats", "shortest", "benchmark"})
+         {"vn", "an", "sn", "y", "n", "h", "copyts", "xerror", "vstats", "shortest", "benchmark"})
         EXPECT_TRUE(TCustomFFmpeg::OptionTakesNoValue(name)) << name;
     for (const char* name : {"i", "map", "b", "vcodec", "vstats_file", "apre", "nosuchoption", "VN"})
         EXPECT_FALSE(TCustomFFmpeg::OptionTakesNoValue(name)) << name;

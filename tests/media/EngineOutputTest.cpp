@@ -172,10 +172,13 @@ TEST_F(EngineOutput, MetadataListMovesIntoTheFile) {
 TEST_F(EngineOutput, ZeroByteOutputIsDeletedWhenTheEngineFreesItsFiles) {
     ASSERT_TRUE(Input("mpeg4_mp3.avi"));
     ASSERT_EQ(Output("empty.mkv"), 1);
+    // the bytes go to a temporary file beside the final name until the output is complete
     struct stat info {};
-    ASSERT_EQ(stat(Folder.File("empty.mkv").c_str(), &info), 0);
+    ASSERT_EQ(stat(Folder.File(".empty.mkv.part").c_str(), &info), 0);
     EXPECT_EQ(info.st_size, 0);
+    EXPECT_FALSE(std::filesystem::exists(Folder.File("empty.mkv")));
     Engine.FreeAll();
+    EXPECT_FALSE(std::filesystem::exists(Folder.File(".empty.mkv.part")));
     EXPECT_FALSE(std::filesystem::exists(Folder.File("empty.mkv")));
     EXPECT_TRUE(Engine.OutputStreams.empty());
     EXPECT_TRUE(Engine.InputStreamContexts.empty());

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double Seconds = 2.0; // the length of every generated clip
+constexpr double Seconds = 2.0; // the length of the generated clips but a few
 constexpr double NotReported = -1.0;
 // One frame at 25 fps, or one audio frame at the lowest sample rate, plus rounding.
 constexpr double DurationTolerance = 0.05;
@@ -72,6 +72,7 @@ struct TFixtureCase {
     double Duration;
     std::vector<TStreamCase> Streams;
     std::string Title = "";
+    double Length = Seconds; // of the sound
 };
 
 const TStreamCase StandardVideo = Video(AV_CODEC_ID_MPEG4, 50);
@@ -114,11 +115,17 @@ const TFixtureCase Fixtures[] = {
      {StandardVideo,
       Audio(AV_CODEC_ID_AAC),
       {.Type = AVMEDIA_TYPE_SUBTITLE, .Codec = AV_CODEC_ID_SUBRIP, .Frames = 2}}},
+    {"six_seconds.mkv", "matroska,webm", 0.0, 6.0, {Video(AV_CODEC_ID_MPEG4, 150), Audio(AV_CODEC_ID_MP3)}, "", 6.0},
     {"odd_size.mkv", "matroska,webm", 0.0, Seconds, {Video(AV_CODEC_ID_MPEG4, 50, {25, 1}, 322, 242)}},
     {"vidéo ñ 测试.mkv", "matroska,webm", 0.0, Seconds, {StandardVideo, Audio(AV_CODEC_ID_AAC)}},
     {"still.png", "png_pipe", NotReported, NotReported, {Video(AV_CODEC_ID_PNG, 1)}},
     {"seq%03d.png", "image2", 0.0, 0.12, {Video(AV_CODEC_ID_PNG, 3)}},
     {"bgr24.nut", "nut", 0.0, 0.4, {Video(AV_CODEC_ID_RAWVIDEO, 10)}},
+    {"surround51.ac3", "ac3", 0.0, Seconds, {Audio(AV_CODEC_ID_AC3, 48000, 6)}},
+    // one-second program streams: the duration is the demuxer's estimate from the bit rate
+    {"size718x404.mpg", "mpeg", 0.54, 0.92, {Video(AV_CODEC_ID_MPEG2VIDEO, 25, {25, 1}, 718, 404)}},
+    {"size720x405.mpg", "mpeg", 0.54, 0.96, {Video(AV_CODEC_ID_MPEG2VIDEO, 25, {25, 1}, 720, 405)}},
+    {"program.ts", "mpegts", 0.04, 1.0, {WithId(Video(AV_CODEC_ID_MPEG2VIDEO, 25), 0x100)}},
 };
 
 void PrintTo(const TFixtureCase& fixture, std::ostream* out) {
@@ -203,7 +210,7 @@ TEST_P(FixtureFile, DecodesCompletelyWithoutErrors) {
         const TStreamCase& expected = fixture.Streams[i];
         EXPECT_EQ(decoded.Errors, 0);
         if (expected.Type == AVMEDIA_TYPE_AUDIO) {
-            const auto promised = std::llround(Seconds * expected.SampleRate);
+            const auto promised = std::llround(fixture.Length * expected.SampleRate);
             EXPECT_GE(decoded.Samples, promised);
             EXPECT_LE(decoded.Samples, promised + ExtraSamplesAllowed);
         } else {

@@ -52,6 +52,19 @@ TStreamDescription Subtitles() {
     return stream;
 }
 
+TStreamDescription WithPixelFormat(TStreamDescription stream, AVPixelFormat format) {
+    stream.PixelFormat = format;
+    return stream;
+}
+
+// MPEG-2 at a rate the program stream's multiplex rate (taken from the streams' rates) can carry
+// at this size.
+TStreamDescription StandardDefinition(int width, int height) {
+    TStreamDescription stream = Video("mpeg2video", {25, 1}, width, height);
+    stream.BitRate = 2000000;
+    return stream;
+}
+
 TStreamDescription X264() {
     TStreamDescription stream = Video("libx264");
     stream.PrivateOptions = {{"preset", "ultrafast"}};
@@ -67,6 +80,8 @@ std::vector<TMediaDescription> MediaFixtures() {
         // MPEG-2 program stream: the format that shows stream ids
         {.FileName = L"mpeg2_mp2.mpg", .Muxer = "vob", .Streams = {Video("mpeg2video"), Audio("mp2", 48000)}},
         // a rate no television norm has
+        // long enough to cut a part out of its middle
+        {.FileName = L"six_seconds.mkv", .Seconds = 6.0, .Streams = {Video("mpeg4"), Audio("libmp3lame")}},
         {.FileName = L"fps15.mkv", .Seconds = 1.0, .Streams = {Video("mpeg4", {15, 1})}},
         {.FileName = L"ntsc.mp4", .Streams = {Video("mpeg4", {30000, 1001}), Audio("aac", 48000)}},
         {.FileName = L"v1a2.mkv",
@@ -84,5 +99,37 @@ std::vector<TMediaDescription> MediaFixtures() {
         {.FileName = L"seq%03d.png", .Muxer = "image2", .Streams = {Picture(3)}},
         // short: ten uncompressed pictures are already 2 MB
         {.FileName = L"bgr24.nut", .Seconds = 0.4, .Streams = {RawBGR24()}},
+        // six channels, more than many audio encoders take
+        {.FileName = L"surround51.ac3", .Streams = {Audio("ac3", 48000, 6)}},
+        // sizes whose halves are odd (718) or that are odd themselves (405): a 16:9 picture from
+        // 720 columns rounds to either
+        {.FileName = L"size718x404.mpg",
+         .Muxer = "vob",
+         .Seconds = 1.0,
+         .Streams = {StandardDefinition(718, 404)}},
+        {.FileName = L"size720x405.mpg",
+         .Muxer = "vob",
+         .Seconds = 1.0,
+         .Streams = {StandardDefinition(720, 405)}},
+        // a transport stream names its program's provider and service
+        {.FileName = L"program.ts",
+         .Seconds = 1.0,
+         .Streams = {Video("mpeg2video")},
+         .Metadata = {{"service_provider", "Velmora Fixtures"}, {"service_name", "Test Service"}}},
+    };
+}
+
+std::vector<TSplicedDescription> SplicedFixtures() {
+    const auto part = [](AVPixelFormat format, int width, int height) {
+        return TMediaDescription{
+            .FileName = L"",
+            .Seconds = 0.6,
+            .Streams = {WithPixelFormat(Video("mpeg2video", {25, 1}, width, height), format)}};
+    };
+    return {
+        // an elementary stream whose pictures change size, then chroma format, midway
+        {L"size_change.m2v",
+         {part(AV_PIX_FMT_YUV420P, 320, 240), part(AV_PIX_FMT_YUV420P, 176, 144),
+          part(AV_PIX_FMT_YUV422P, 320, 240)}},
     };
 }

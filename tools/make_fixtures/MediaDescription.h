@@ -43,4 +43,13 @@ struct TMediaDescription {
     double StartSeconds = 0.0; // timestamp of the first frame and sample
     std::string Title{};
     std::vector<TStreamDescription> Streams;
+    // further container tags, such as the service names of an MPEG transport stream
+    std::map<std::string, std::string> Metadata{};
+};
+
+// A file made of other files' bytes one after the other, the way a damaged or carelessly joined
+// recording holds pieces of different streams: each part is written on its own, then appended.
+struct TSplicedDescription {
+    std::wstring FileName; // relative to the fixture folder
+    std::vector<TMediaDescription> Parts;
 };

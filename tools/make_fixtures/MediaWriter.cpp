@@ -67,6 +67,8 @@ void Write(const std::string& url, const TMediaDescription& media) {
     TOutput output(url, media.Muxer);
     AVFormatContext* oc = output.Context();
     if (!media.Title.empty()) ff::av_dict_set(&oc->metadata, "title", media.Title.c_str(), 0);
+    for (const auto& [key, value] : media.Metadata)
+        ff::av_dict_set(&oc->metadata, key.c_str(), value.c_str(), 0);
     std::vector<std::unique_ptr<TStreamEncoder>> encoders;
     for (const TStreamDescription& stream : media.Streams)
         encoders.push_back(std::make_unique<TStreamEncoder>(oc, stream, media.Seconds, media.StartSeconds));

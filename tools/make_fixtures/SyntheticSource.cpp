@@ -35,17 +35,20 @@ uint8_t RedDiffOf(TRGB c) {
     return static_cast<uint8_t>(((112 * c.R - 94 * c.G - 18 * c.B + 128) >> 8) + 128);
 }
 
-void FillYUV420(AVFrame* frame, int frameIndex) {
+// 4:2:0 (chromaRowStep 2) or 4:2:2 (chromaRowStep 1): chroma is halved horizontally, and
+// vertically only for 4:2:0.
+void FillPlanarYUV(AVFrame* frame, int frameIndex, int chromaRowStep) {
     for (int y = 0; y < frame->height; ++y) {
         uint8_t* luma = frame->data[0] + y * frame->linesize[0];
         for (int x = 0; x < frame->width; ++x)
             luma[x] = LumaOf(PixelAt(x, y, frameIndex, frame->width, frame->height));
     }
-    for (int y = 0; y < (frame->height + 1) / 2; ++y) {
+    const int chromaRows = (frame->height + chromaRowStep - 1) / chromaRowStep;
+    for (int y = 0; y < chromaRows; ++y) {
         uint8_t* cb = frame->data[1] + y * frame->linesize[1];
         uint8_t* cr = frame->data[2] + y * frame->linesize[2];
         for (int x = 0; x < (frame->width + 1) / 2; ++x) {
-            const TRGB c = PixelAt(2 * x, 2 * y, frameIndex, frame->width, frame->height);
+            const TRGB c = PixelAt(2 * x, chromaRowStep * y, frameIndex, frame->width, frame->height);
             cb[x] = BlueDiffOf(c);
             cr[x] = RedDiffOf(c);
         }
@@ -108,7 +111,10 @@ int SquareLeft(int frameIndex, int width, int height) {
 bool FillPicture(AVFrame* frame, int frameIndex) {
     switch (frame->format) {
     case AV_PIX_FMT_YUV420P:
-        FillYUV420(frame, frameIndex);
+        FillPlanarYUV(frame, frameIndex, 2);
+        return true;
+    case AV_PIX_FMT_YUV422P:
+        FillPlanarYUV(frame, frameIndex, 1);
         return true;
     case AV_PIX_FMT_RGB24:
         FillPacked24(frame, frameIndex, false);

@@ -12,8 +12,8 @@ namespace Synthetic {
 int SquareSize(int height);
 int SquareLeft(int frameIndex, int width, int height);
 
-// Fills a writable YUV420P, RGB24 or BGR24 frame with picture number frameIndex; false for any other
-// pixel format.
+// Fills a writable YUV420P, YUV422P, RGB24 or BGR24 frame with picture number frameIndex; false
+// for any other pixel format.
 bool FillPicture(AVFrame* frame, int frameIndex);
 
 // Fills frame->nb_samples samples of a sine tone of frequency hz that starts at sample

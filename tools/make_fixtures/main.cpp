@@ -9,6 +9,7 @@
 #include "FixtureErrors.h"
 #include "FixtureTable.h"
 #include "MediaWriter.h"
+#include "SplicedFiles.h"
 #include "UnicodeProtocol.h"
 #include "WideText.h"
 
@@ -80,6 +81,7 @@ void Generate(const fs::path& folder) {
         WriteMedia(stagingW + L"/" + media.FileName, media);
     CheckWideName(staging);
     WriteBrokenFixtures(staging);
+    WriteSplicedFixtures(staging);
 
     MoveIntoPlace(staging, folder);
     fs::remove(staging);

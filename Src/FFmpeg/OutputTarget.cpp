@@ -1,0 +1,280 @@
+// Output files under temporary names: opening them beside their final names, refusing names that
+// lead to an input, and at the end either the rename to the final name or the removal.
+#include "FFmpeg/OutputTarget.h"
+
+#include "Engine.h"
+#include "FFmpegFunctions.h"
+#include "UnicodeProtocol.h"
+#include "WideText.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char WidePrefix[] = "unicode:utf8:";
+const char FilePrefix[] = "file:";
+
+// The part of a URL before the name on disk.
+std::string PrefixOf(const std::string& url) {
+    if (IsWideURL(url)) return WidePrefix;
+    if (url.rfind(FilePrefix, 0) == 0) return FilePrefix;
+    return {};
+}
+
+// "udp://...", "pipe:1" and the like: a scheme of letters, digits, "+", "-" and "." before a
+// colon, as the format library reads it.
+bool NamesOtherProtocol(const std::string& url) {
+    size_t i = 0;
+    while (i < url.size() && (std::isalnum(static_cast<unsigned char>(url[i])) || std::strchr("+-.", url[i])))
+        ++i;
+    return i > 0 && i < url.size() && url[i] == ':' && url.compare(0, i, "file") != 0;
+}
+
+// Temporary files in this process. A slot is free (0), being changed by its owner (1) or holds
+// a live name (2); the signal handler only reads slots in state 2 and takes no lock.
+constexpr int RegistrySlots = 1024; // a batch opens every output before it runs
+struct TRegistrySlot {
+    std::atomic<int> State{0};
+    char Name[PATH_MAX] = {};
+};
+TRegistrySlot Registry[RegistrySlots];
+
+// Renames without replacing: none when something has the final name by now.
+int RenameNoReplace(const char* from, const char* to) {
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without the no-replace rename: a hard link fails on an existing name as well.
+    if (link(from, to) == 0) return (unlink(from) == 0 || errno == ENOENT) ? 0 : -1;
+    if (errno == EEXIST) return -1;
+    // Nor hard links (FAT): the name was free a moment ago.
+    struct stat info {};
+    if (lstat(to, &info) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return std::rename(from, to);
+}
+
+} // namespace
+
+std::optional<TFileIdentity> FileIdentityOf(const std::string& diskName) {
+    struct stat info {};
+    if (diskName.empty() || stat(diskName.c_str(), &info) != 0) return std::nullopt;
+    return TFileIdentity{info.st_dev, info.st_ino};
+}
+
+std::string DiskNameOf(const std::string& url) {
+    if (IsWideURL(url)) return WideText::ToUtf8(URLToFileName(url));
+    if (url.rfind(FilePrefix, 0) == 0) return url.substr(sizeof FilePrefix - 1);
+    return url;
+}
+
+bool WritesThroughTemporaryName(const std::string& url) {
+    if (!IsWideURL(url) && (url.empty() || url == "-" || NamesOtherProtocol(url))) return false;
+    const std::string name = DiskNameOf(url);
+    if (name.empty() || name.back() == '/') return false;
+    struct stat info {};
+    // Devices and pipes given by name are written in place.
+    return stat(name.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+}
+
+std::string TemporaryURL(const std::string& url) {
+    const std::string prefix = PrefixOf(url);
+    const std::string path = url.substr(prefix.size());
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    return prefix + path.substr(0, nameStart) + "." + path.substr(nameStart) + ".part";
+}
+
+namespace {
+
+int OpenOwnURLAsTemporary(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
+                          AVDictionary** options) {
+    if (url && s->url && std::strcmp(url, s->url) == 0)
+        return OpenMediaStream(s, pb, TemporaryURL(url).c_str(), flags, options);
+    return OpenMediaStream(s, pb, url, flags, options);
+}
+
+} // namespace
+
+void RedirectOwnURLToTemporary(AVFormatContext* context) {
+    context->io_open = OpenOwnURLAsTemporary;
+    context->io_close2 = CloseMediaStream;
+}
+
+std::string UnfinishedOutputText(const std::string& displayName, int code) {
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (ff::av_strerror(code, reason, sizeof reason) < 0) std::snprintf(reason, sizeof reason, "error %d", code);
+    return "Could not finish '" + displayName + "': " + reason;
+}
+
+void RegisterTemporaryOutput(const std::string& diskName) {
+    if (diskName.size() >= PATH_MAX) return;
+    for (TRegistrySlot& slot : Registry) {
+        int expected = 0;
+        if (!slot.State.compare_exchange_strong(expected, 1)) continue;
+        std::memcpy(slot.Name, diskName.c_str(), diskName.size() + 1);
+        slot.State = 2;
+        return;
+    }
+}
+
+void UnregisterTemporaryOutput(const std::string& diskName) {
+    for (TRegistrySlot& slot : Registry) {
+        if (slot.State != 2 || diskName != slot.Name) continue;
+        int expected = 2;
+        if (slot.State.compare_exchange_strong(expected, 1)) {
+            slot.State = 0;
+            return;
+        }
+    }
+}
+
+void RemoveTemporaryOutputs() {
+    for (TRegistrySlot& slot : Registry)
+        if (slot.State == 2) unlink(slot.Name);
+}
+
+// ---- the engine's side ----
+
+TOutputTarget* TCustomFFmpeg::TargetOf(const AVFormatContext* oc) {
+    for (TOutputTarget& target : OutputTargets)
+        if (target.Context == oc) return &target;
+    return nullptr;
+}
+
+std::string TCustomFFmpeg::InputClash(const std::string& diskName, const std::string& displayName) const {
+    const std::optional<TFileIdentity> output = FileIdentityOf(diskName);
+    if (!output) return {};
+    for (const AVFormatContext* ic : InputFiles) {
+        if (!ic || !ic->url) continue;
+        if (FileIdentityOf(DiskNameOf(ic->url)) == output)
+            return "Output '" + displayName + "' is the same file as input '" +
+                   WideText::ToUtf8(URLToFileName(ic->url)) + "'; a source is never overwritten";
+    }
+    return {};
+}
+
+std::string TCustomFFmpeg::OutputsOverInputs() const {
+    for (const TOutputTarget& target : OutputTargets) {
+        std::string clash = InputClash(target.FinalName, target.DisplayName);
+        if (clash.empty() && !target.TemporaryName.empty())
+            clash = InputClash(target.TemporaryName, target.DisplayName);
+        if (!clash.empty()) return clash;
+    }
+    return {};
+}
+
+bool TCustomFFmpeg::OpenOutputTarget(const std::wstring& fileName, const std::string& url, AVFormatContext* oc) {
+    TOutputTarget target;
+    target.Context = oc;
+    target.DisplayName = WideText::ToUtf8(fileName);
+    target.FinalName = DiskNameOf(url);
+    target.Existing = FileIdentityOf(target.FinalName);
+    target.ReplaceAnything = ExistingOutputs == eoReplace;
+    const bool ownFile = !(oc->oformat->flags & AVFMT_NOFILE);
+    const bool temporary = ownFile && WritesThroughTemporaryName(url);
+    const std::string writeURL = temporary ? TemporaryURL(url) : url;
+    if (temporary) target.TemporaryName = DiskNameOf(writeURL);
+
+    std::string refusal = InputClash(target.FinalName, target.DisplayName);
+    if (refusal.empty() && temporary) refusal = InputClash(target.TemporaryName, target.DisplayName);
+    for (const TOutputTarget& other : OutputTargets)
+        if (refusal.empty() && (other.FinalName == target.FinalName ||
+                                (target.Existing && FileIdentityOf(other.FinalName) == target.Existing)))
+            refusal = "Output '" + target.DisplayName + "' is given twice";
+    if (refusal.empty() && ExistingOutputs == eoRefuse && target.Existing)
+        refusal = "File '" + target.DisplayName + "' already exists (-y replaces it)";
+    if (!refusal.empty()) {
+        FLastError = refusal;
+        return false;
+    }
+    if (ownFile && OpenMediaOutput(oc, writeURL, AVIO_FLAG_WRITE, nullptr) < 0) {
+        FLastError = "Could not open '" + target.DisplayName + "'";
+        return false;
+    }
+    if (temporary) {
+        RedirectOwnURLToTemporary(oc);
+        RegisterTemporaryOutput(target.TemporaryName);
+    }
+    OutputTargets.push_back(std::move(target));
+    return true;
+}
+
+void TCustomFFmpeg::ForgetTarget(const AVFormatContext* oc) {
+    const auto found = std::find_if(OutputTargets.begin(), OutputTargets.end(),
+                                    [oc](const TOutputTarget& target) { return target.Context == oc; });
+    if (found == OutputTargets.end()) return;
+    if (!found->TemporaryName.empty()) {
+        std::remove(found->TemporaryName.c_str());
+        UnregisterTemporaryOutput(found->TemporaryName);
+    }
+    OutputTargets.erase(found);
+}
+
+std::string TCustomFFmpeg::GiveFinalName(const TOutputTarget& target) {
+    const char* from = target.TemporaryName.c_str();
+    const char* to = target.FinalName.c_str();
+    const std::optional<TFileIdentity> now = FileIdentityOf(target.FinalName);
+    const bool replace = target.ReplaceAnything || (now && now == target.Existing);
+    if (now && !replace)
+        return "'" + target.DisplayName +
+               "' appeared while the conversion ran; it was left as it is and the conversion was discarded";
+    if ((replace ? std::rename(from, to) : RenameNoReplace(from, to)) == 0) return {};
+    if (errno == EEXIST)
+        return "'" + target.DisplayName +
+               "' appeared while the conversion ran; it was left as it is and the conversion was discarded";
+    return "Could not give '" + target.DisplayName + "' its name: " + std::strerror(errno);
+}
+
+void TCustomFFmpeg::FinishTarget(const TOutputTarget& target) {
+    if (target.TemporaryName.empty()) return;
+    // A stop keeps what was converted until then; a failure or an output without a single packet
+    // keeps nothing.
+    bool keep = target.Complete && target.Packets > 0 && !FErrorOccurred;
+    if (keep) {
+        const std::string refusal = GiveFinalName(target);
+        if (!refusal.empty()) {
+            ReportFailure(refusal);
+            keep = false;
+        }
+    }
+    if (!keep) std::remove(target.TemporaryName.c_str());
+    UnregisterTemporaryOutput(target.TemporaryName);
+}
+
+void TCustomFFmpeg::CloseOutputFiles() {
+    // Every byte stream closes first: a file whose last bytes did not reach the disk fails the
+    // run, and a failed run keeps none of its outputs.
+    std::vector<std::string> inPlace;
+    for (AVFormatContext* oc : OutputFiles) {
+        if (!oc || !oc->oformat || (oc->oformat->flags & AVFMT_NOFILE)) continue;
+        const TOutputTarget* target = TargetOf(oc);
+        if (!target || target->TemporaryName.empty()) inPlace.push_back(DiskNameOf(oc->url ? oc->url : ""));
+        const int closed = CloseMediaOutput(oc);
+        if (closed < 0 && target && target->Complete && !FErrorOccurred)
+            ReportFailure(UnfinishedOutputText(target->DisplayName, closed));
+    }
+    for (const TOutputTarget& target : OutputTargets)
+        FinishTarget(target);
+    OutputTargets.clear();
+    for (AVFormatContext* oc : OutputFiles)
+        if (oc) ff::avformat_free_context(oc);
+    OutputFiles.clear();
+    // A file written in place that never received a byte is no output at all.
+    for (const std::string& name : inPlace) {
+        if (name.empty()) continue;
+        struct stat info {};
+        if (stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
+            std::remove(name.c_str());
+    }
+}
