@@ -103,6 +103,7 @@ class ConvertTest : public QObject {
     void pauseThenResumeCompletes();
     void cancelInTheSecondTaskStopsTheRun();
     void failingTaskIsShownAndTheOthersGoOn();
+    void aFormatTheSourceCannotBecomeFailsItsRowOnly();
     void shutDownComesAfterACountdown();
 
   private:
@@ -253,6 +254,20 @@ void ConvertTest::failingTaskIsShownAndTheOthersGoOn() {
     QCOMPARE(box->text(), window->JobList()->Job(0)->toolTip(4));
     QCOMPARE(box->icon(), QMessageBox::Warning);
     box->close();
+}
+
+void ConvertTest::aFormatTheSourceCannotBecomeFailsItsRowOnly() {
+    TProgramFolder folder;
+    // DV: a sound has no picture to write, the clip converts
+    const auto window = MainWithFormat(folder, 108, {Fixture("audio.wav"), Fixture("mpeg4_mp3.avi")});
+    QVERIFY(window);
+    TSeenBox seen;
+    CloseNextMessageBox(seen);
+    QVERIFY(RunToTheEnd(*window));
+    QCOMPARE(window->TaskItems(), (std::vector<int>{1}));
+    QCOMPARE(Column(*window->JobList(), 4), (QStringList{"failed", "100%"}));
+    QVERIFY2(window->JobList()->Job(0)->toolTip(4).contains(QStringLiteral("no picture")),
+             qPrintable(window->JobList()->Job(0)->toolTip(4)));
 }
 
 void ConvertTest::shutDownComesAfterACountdown() {

@@ -1,7 +1,12 @@
 #include "GuiTestSupport.h"
 
+#include "AVProbe.h"
+#include "DUvuviZOD.h"
 #include "DesktopServices.h"
 #include "MainWindow.h"
+#include "MessagePrompts.h"
+#include "OutputOptionsBuilder.h"
+#include "SourceProbe.h"
 
 #include <QApplication>
 #include <QDir>
@@ -111,4 +116,28 @@ QString CopyFixture(const char* name, const QString& folder, const QString& newN
     const QString target = folder + QLatin1Char('/') + newName;
     QFile::copy(Fixture(name), target);
     return target;
+}
+
+std::wstring ConvertJob(TProgramFolder& folder, TlvFilesRecord& record, int code, std::string& failure) {
+    TGlobalObject global(folder.Locations());
+    global.Settings().WriteString("settings", "OutPutDir", folder.Path().toStdString());
+    TAVProbe probe;
+    TSourceVideo source;
+    if (!ProbeSourceVideo(probe, record.SourceFile, source, failure)) return {};
+    TMessagePrompts prompts(nullptr);
+    TJobOptions options = BuildJob(global, code, record, source, prompts);
+    TDUvuviZOD converter;
+    bool finished = false;
+    converter.OnTerminate = [&](int index, bool done, bool, const std::string& message) {
+        if (index < 0) return;
+        finished = done;
+        failure = message;
+    };
+    if (converter.AddTask(record.SourceFile, &options.Input) != 0 ||
+        !converter.SetOutputFile(0, options.OutputFile, &options.Output)) {
+        failure = converter.LastErrMsg();
+        return {};
+    }
+    converter.StartConvert(0);
+    return finished ? options.OutputFile : std::wstring();
 }

@@ -89,3 +89,8 @@ class TOpenedUrls {
 QString Fixture(const char* name);
 // A copy of a fixture under another name in `folder`.
 QString CopyFixture(const char* name, const QString& folder, const QString& newName);
+
+struct TlvFilesRecord;
+// Converts a job row's record with format `code`'s profile into the program folder, as Start does,
+// on this thread; the output's name, or empty with the reason in `failure`.
+std::wstring ConvertJob(TProgramFolder& folder, TlvFilesRecord& record, int code, std::string& failure);

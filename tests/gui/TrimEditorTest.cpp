@@ -319,30 +319,11 @@ void TrimEditorTest::theResultConvertsToTheChosenPart() {
     QCOMPARE(job->Record.TrimStart, 1000);
     QCOMPARE(job->Record.TrimLength, 1000);
 
-    TGlobalObject global(folder.Locations());
-    global.Settings().WriteString("settings", "OutPutDir", folder.Path().toStdString());
-    TAVProbe source;
-    QVERIFY(source.LoadFile(job->Record.SourceFile));
-    TVideoStreamInfo video;
-    QVERIFY(source.GetVideoStreamInfo(0, video));
-    TMessagePrompts prompts(window.get());
-    TJobOptions options =
-        BuildJob(global, 0, job->Record, {video.Width, video.Height, video.BitRate}, prompts);
-    TDUvuviZOD converter;
-    bool finished = false;
     std::string failure;
-    converter.OnTerminate = [&](int index, bool done, bool, const std::string& message) {
-        if (index < 0) return;
-        finished = done;
-        failure = message;
-    };
-    QCOMPARE(converter.AddTask(job->Record.SourceFile, &options.Input), 0);
-    QVERIFY(converter.SetOutputFile(0, options.OutputFile, &options.Output));
-    converter.StartConvert(0);
-    QVERIFY2(finished, failure.c_str());
-
+    const std::wstring converted = ConvertJob(folder, job->Record, 0, failure);
+    QVERIFY2(!converted.empty(), failure.c_str());
     TAVProbe output;
-    QVERIFY(output.LoadFile(options.OutputFile));
+    QVERIFY(output.LoadFile(converted));
     TFileStreamInfo info;
     QVERIFY(output.GetFileStreamInfo(info));
     // within one picture (40 ms at 25 per second) of the chosen second
