@@ -4,6 +4,7 @@
 #include "ConvertReport.h"
 #include "DUvuviZOD.h"
 #include "FFmpegFunctions.h"
+#include "JobEdits.h"
 #include "OutputCollisions.h"
 #include "ProfileJobs.h"
 #include "WideText.h"
@@ -11,7 +12,9 @@
 #include "SuspendSignal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -76,6 +79,44 @@ int64_t EstimatedMs(TAVProbe& probe, const TOutputOptions& output) {
     return ms;
 }
 
+// Milliseconds as seconds for a message: "20 s", "2.04 s".
+std::string SecondsText(int64_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(ms) / 1000.0);
+    std::string seconds = text;
+    while (seconds.back() == '0')
+        seconds.pop_back();
+    if (seconds.back() == '.') seconds.pop_back();
+    return seconds + " s";
+}
+
+// A start at or after the file's end leaves nothing to convert: the output would be a file
+// without streams. Empty when the start is inside the file or the length is unknown.
+std::string StartAfterEnd(TAVProbe& probe, int startMs, const std::string& what) {
+    TFileStreamInfo info;
+    if (startMs <= 0 || !probe.GetFileStreamInfo(info) || info.Duration <= 0) return {};
+    if (static_cast<int64_t>(startMs) * 1000 < info.Duration) return {};
+    return what + " " + SecondsText(startMs) + " is at or after the end of the file (" +
+           SecondsText(info.Duration / 1000) + ")";
+}
+
+// Without --profile, --trim and --crop go into the records as the profile's job builder puts
+// them: the start seeks the input, the length limits the output.
+void ApplyJobEdits(const TProfileArgs& edits, TInputOptions& input, TOutputOptions& output) {
+    TlvFilesRecord record;
+    std::string ignored; // the options' validators have checked both
+    if (!edits.Trim.empty() && ParseTrimRange(edits.Trim, record.TrimStart, record.TrimLength, ignored)) {
+        if (record.TrimStart > 0) input.StartTime = record.TrimStart;
+        if (record.TrimLength > 0) output.Duration = record.TrimLength;
+    }
+    if (!edits.Crop.empty() && ParseCropMargins(edits.Crop, record)) {
+        output.CropTop = record.CropTop;
+        output.CropBottom = record.CropBottom;
+        output.CropLeft = record.CropLeft;
+        output.CropRight = record.CropRight;
+    }
+}
+
 // Adds a task per file with its output; a file that cannot be converted is reported and left out,
 // and one whose output the component refused stays a task that fails when its turn comes.
 void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs& a, const std::string& ext) {
@@ -110,6 +151,8 @@ void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs&
             continue;
         }
         TInputOptions input = a.Profile.Code ? profileJob.Input : TInputOptions{};
+        TOutputOptions output = a.Profile.Code ? profileJob.Output : a.Output;
+        if (!a.Profile.Code) ApplyJobEdits(a.Profile, input, output);
         input.ExtOptions += (input.ExtOptions.empty() || inputLines.empty() ? "" : "\n") + inputLines;
         const int index = converter.AddTask(ArgumentToFileName(file), &input);
         if (index < 0) {
@@ -117,8 +160,16 @@ void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs&
             report.AddRejected();
             continue;
         }
+        const std::string afterEnd = input.StartTime > 0
+                                         ? StartAfterEnd(converter.TaskProbe(index), input.StartTime, "trim start")
+                                         : StartAfterEnd(converter.TaskProbe(index), output.StartTime, "--start-time");
+        if (!afterEnd.empty()) {
+            std::cerr << tag << file << ": " << afterEnd << "\n";
+            converter.RemoveTask(index);
+            report.AddRejected();
+            continue;
+        }
         collisions.AddOutput(file, target);
-        TOutputOptions output = a.Profile.Code ? profileJob.Output : a.Output;
         output.ExtOptions += (output.ExtOptions.empty() || outputLines.empty() ? "" : "\n") + outputLines;
         // --overwrite also covers a file that appears under the name while the batch runs.
         if (a.Overwrite) output.ExtOptions += (output.ExtOptions.empty() ? "" : "\n") + std::string("y");
@@ -157,6 +208,12 @@ int RunConvert(const TConvertArgs& a) {
     if (a.OutDir.empty() && !a.Profile.Code) {
         std::cerr << "--out-dir is required without --profile\n";
         return 1;
+    }
+    if (a.Profile.Code) {
+        if (const std::string problem = CheckProfileArgs(a.Profile); !problem.empty()) {
+            std::cerr << problem << "\n";
+            return 1;
+        }
     }
     std::error_code error;
     if (!a.OutDir.empty()) fs::create_directories(a.OutDir, error);
@@ -200,6 +257,24 @@ std::string CheckOptionLine(const std::string& text) {
     if (text.empty() || text.front() == '=') return "an option needs a name: NAME=VALUE";
     if (text.find_first_of("\r\n") != std::string::npos) return "an option must not hold a line break";
     return {};
+}
+
+// More codec threads than this are refused by the codecs or only cost memory.
+constexpr int MaxCodecThreads = 64;
+
+// A count option's check on its text, so that a word, a fraction or a huge number all get the
+// same message naming the range.
+CLI::Validator WholeNumber(int least, int most, const std::string& mostMeans) {
+    const std::string message = "must be a whole number from " + std::to_string(least) + " to " +
+                                std::to_string(most) + mostMeans;
+    return CLI::Validator(
+        [least, most, message](std::string& text) {
+            int value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            const bool whole = error == std::errc() && end == text.data() + text.size();
+            return whole && value >= least && value <= most ? std::string() : message;
+        },
+        std::to_string(least) + "-" + std::to_string(most));
 }
 
 void AddOutputFields(CLI::App* c, TOutputOptions& o) {
@@ -283,13 +358,22 @@ void AddConvertCommand(CLI::App& app, int* exitCode) {
                 return std::string();
             },
             "EXT"));
+    const int processorThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     c->add_option("-j,--jobs", a->Jobs, "Files converted at the same time (default: the processor threads)")
-        ->check(CLI::PositiveNumber)
+        ->check(WholeNumber(1, processorThreads, " (the processor threads)"))
         ->capture_default_str();
-    c->add_option("--threads", a->Threads, "Threads of each decoder and encoder (0: the codec chooses)")
-        ->check(CLI::NonNegativeNumber);
+    c->add_option("--threads", a->Threads,
+                  "Threads of each decoder and encoder (0: the codec chooses; default: the processor threads "
+                  "shared among the files converting at once)")
+        ->check(WholeNumber(0, MaxCodecThreads, ""));
     AddOutputFields(c, a->Output);
     AddProfileOptions(c, a->Profile);
+    // Two ways to say the same edit would leave one of them unused.
+    c->get_option("--trim")->excludes("--start-time")->excludes("--duration");
+    for (const char* edge : {"--crop-top", "--crop-bottom", "--crop-left", "--crop-right"})
+        c->get_option("--crop")->excludes(edge);
+    for (const char* profileOnly : {"--settings", "--catalog", "--zoom"})
+        c->get_option(profileOnly)->needs("--profile");
     c->add_option("--ext-option", a->ExtOptions,
                   "Engine option for each output, NAME=VALUE without the dash (repeatable)")
         ->check(CheckOptionLine)

@@ -4,6 +4,7 @@
 #include "FormatAvailability.h"
 #include "FormatProfile.h"
 #include "GlobalObject.h"
+#include "ProfileJobs.h"
 
 #include <iomanip>
 #include <iostream>
@@ -14,7 +15,10 @@ namespace {
 int ListFormats(const std::string& catalogFile) {
     if (!LoadConverterLibraries()) return 1;
     TGlobalObject global;
-    if (!catalogFile.empty()) global.SetFormatFile(ArgumentToFileName(catalogFile));
+    if (const std::string problem = UseProfileFiles(global, "", catalogFile); !problem.empty()) {
+        std::cerr << problem << "\n";
+        return 1;
+    }
     const TIniFile catalogue = global.Formats();
     std::vector<int> codes = {1};
     for (const TFormatEntry& entry : FormatEntries())

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -21,6 +22,13 @@ struct TFrameArgs {
     int Quality = 30;
     bool Verbose = false;
 };
+
+// The time as typed back to the user: "1e+20", "nan", "2.5".
+std::string FormatSeconds(double seconds) {
+    std::ostringstream text;
+    text << seconds;
+    return text.str();
+}
 
 // "OUT.bmp" becomes "OUT-<Index>.bmp" beside it.
 std::string NumberedFileName(const std::string& fileName, int index) {
@@ -44,12 +52,27 @@ bool WriteFrame(const TAVProbe& probe, const TBitmap& bitmap, const std::string&
     return true;
 }
 
+// A time the probe cannot seek to would be taken as the start; empty when it is inside the file
+// (or the file's length is unknown and the time is a finite one).
+std::string TimeOutsideFile(TAVProbe& probe, double seconds) {
+    TFileStreamInfo info;
+    const int64_t durationUs = probe.GetFileStreamInfo(info) ? info.Duration : -1;
+    const bool finite = std::isfinite(seconds) && seconds >= 0 && seconds < 1e12;
+    if (finite && (durationUs <= 0 || seconds * 1e6 < static_cast<double>(durationUs))) return {};
+    return "--at " + FormatSeconds(seconds) + ": a time that is not a finite time within the file" +
+           (durationUs > 0 ? " (0 to " + TimeToText(durationUs) + ")" : std::string());
+}
+
 int RunFrame(const TFrameArgs& args) {
     if (!LoadConverterLibraries()) return 1;
     SetLibraryLogLevel(args.Verbose ? AV_LOG_DEBUG : AV_LOG_QUIET);
     TAVProbe probe;
     if (!probe.LoadFile(ArgumentToFileName(args.File))) {
         std::cerr << probe.LastErrMsg() << "\n";
+        return 1;
+    }
+    if (const std::string outside = TimeOutsideFile(probe, args.At); !outside.empty()) {
+        std::cerr << args.File << ": " << outside << "\n";
         return 1;
     }
     const TBitmap* bitmap = &probe.GetFrameBitmap(-1, std::llround(args.At * 1000000));
@@ -75,13 +98,31 @@ void AddFrameCommand(CLI::App& app, int* exitCode) {
     frame->add_option("FILE", args->File, "Media file with a video stream")->required();
     frame->add_option("--at", args->At, "Time of the frame in seconds from the video's start")
         ->required()
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                double seconds = 0;
+                std::istringstream in(text);
+                const bool number = static_cast<bool>(in >> seconds) && in.peek() == EOF;
+                // "nan" and "inf" read as numbers; the run refuses them with the file's length
+                return !number || seconds >= 0 || std::isnan(seconds)
+                           ? std::string()
+                           : std::string("a time that is not a finite time within the file");
+            },
+            "SECONDS"));
     frame
         ->add_option("--next", args->Next,
                      "Also write the N frames that follow, to OUT-1.bmp ... OUT-N.bmp (or .jpg)")
         ->check(CLI::NonNegativeNumber);
-    frame->add_option("-o,--output", args->Output, "Picture file to write: OUT.bmp, or OUT.jpg for JPEG")
-        ->required();
+    frame
+        ->add_option("-o,--output", args->Output,
+                     "Picture file to write; its extension chooses the type: .bmp, .png, .jpg or .jpeg")
+        ->required()
+        ->check(CLI::Validator(
+            [](std::string& name) {
+                return SnapshotTypeOf(name) ? std::string() : "the extension chooses the picture type: " +
+                                                                  std::string(SnapshotExtensions);
+            },
+            "OUT"));
     frame->add_option("--quality", args->Quality, "JPEG quality, 1 (smallest) to 100 (best)")
         ->capture_default_str()
         ->check(CLI::Range(1, 100));

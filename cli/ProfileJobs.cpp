@@ -4,7 +4,9 @@
 #include "FormatProfile.h"
 #include "JobEdits.h"
 #include "SourceProbe.h"
+#include "Platform.h"
 
+#include <filesystem>
 #include <iostream>
 
 namespace {
@@ -19,7 +21,42 @@ class TTerminalPrompts : public TUserPrompts {
     }
 };
 
+// The path made absolute: the global object ignores paths of three characters or fewer.
+std::wstring AbsoluteFileName(const std::string& argument) {
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(argument, ignored);
+    return ArgumentToFileName(absolute.empty() ? argument : absolute.string());
+}
+
 } // namespace
+
+std::string UseProfileFiles(TGlobalObject& global, const std::string& settingsFile,
+                            const std::string& catalogFile) {
+    namespace fs = std::filesystem;
+    if (!settingsFile.empty()) global.SetSettingsFile(AbsoluteFileName(settingsFile));
+    if (!catalogFile.empty()) global.SetFormatFile(AbsoluteFileName(catalogFile));
+    // Without its catalogue every format reads as an empty section, and a conversion with it
+    // writes a file with the wrong streams, so a missing one stops the command.
+    const fs::path catalogue = Platform::NativePath(global.FormatFile());
+    if (!fs::is_regular_file(catalogue)) return "catalogue not found: " + catalogue.string();
+    const fs::path settings = Platform::NativePath(global.SettingsFile());
+    if (fs::is_directory(settings))
+        return "settings file is a folder: " + settings.string() + " (name the file, such as " +
+               (settings / TGlobalObject::SettingsFileName).string() + ")";
+    if (!fs::is_directory(settings.parent_path()))
+        return "settings folder not found: " + settings.parent_path().string();
+    return {};
+}
+
+std::string CheckProfileArgs(const TProfileArgs& a) {
+    TGlobalObject global;
+    if (std::string error = UseProfileFiles(global, a.SettingsFile, a.CatalogFile); !error.empty()) return error;
+    // Headers of the format list (2 is "General Audio formates") have codes but no format.
+    if (FormatCaption(*a.Code).empty() || !global.Formats().SectionExists(FormatSection(*a.Code)))
+        return "--profile " + std::to_string(*a.Code) + ": no format with code " + std::to_string(*a.Code) +
+               " in the catalogue (velmora-cli formats lists them)";
+    return {};
+}
 
 void AddProfileOptions(CLI::App* c, TProfileArgs& a) {
     c->add_option("--profile", a.Code,
@@ -55,8 +92,10 @@ void AddProfileOptions(CLI::App* c, TProfileArgs& a) {
 bool BuildProfileJob(const TProfileArgs& a, const std::string& file, const std::string& outDir,
                      TJobOptions& job, std::string& error) {
     TGlobalObject global;
-    if (!a.SettingsFile.empty()) global.SetSettingsFile(ArgumentToFileName(a.SettingsFile));
-    if (!a.CatalogFile.empty()) global.SetFormatFile(ArgumentToFileName(a.CatalogFile));
+    if (std::string problem = UseProfileFiles(global, a.SettingsFile, a.CatalogFile); !problem.empty()) {
+        error = problem;
+        return false;
+    }
     TlvFilesRecord record;
     record.SourceFile = ArgumentToFileName(file);
     std::string ignored; // the options' validators have checked both

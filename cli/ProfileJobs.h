@@ -20,6 +20,16 @@ struct TProfileArgs {
 
 void AddProfileOptions(CLI::App* command, TProfileArgs& args);
 
+// Points global at the files the options name. The catalogue must exist; the settings file may
+// be missing (a first run writes it) but not its folder, and it must not be a folder itself.
+// Empty, or what is wrong with which path.
+std::string UseProfileFiles(TGlobalObject& global, const std::string& settingsFile,
+                            const std::string& catalogFile);
+
+// What makes every file of the batch fail before one is probed: the settings or catalogue path,
+// or a code the catalogue has no format for. Empty when the batch can start.
+std::string CheckProfileArgs(const TProfileArgs& args);
+
 // The task of one file: probes it, builds the records and the output name (in outDir when given,
 // else the settings' output folder). False with the reason in error.
 bool BuildProfileJob(const TProfileArgs& args, const std::string& file, const std::string& outDir,

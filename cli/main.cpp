@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // A command line that cannot be carried out is a failure like any other: status 1.
+        return app.exit(e) == 0 ? 0 : 1;
     }
     if (app.get_subcommands().empty()) std::cout << app.help();
     return ExitStatusAfterOutput(exitCode);

@@ -1,12 +1,20 @@
-// Snapshots of a video frame as picture files: JPEG for a ".jpg" or ".jpeg" name (any letter
-// case), a 24-bit BMP for any other.
+// Snapshots of a video frame as picture files: JPEG for a ".jpg" or ".jpeg" name, PNG for a ".png"
+// one (any letter case), a 24-bit BMP for any other.
 #pragma once
 
 #include "Bitmap.h"
 #include "GlobalObject.h"
 #include "UserPrompts.h"
 
+#include <optional>
 #include <string>
+
+enum class TSnapshotType { Bmp, Jpeg, Png };
+
+// The type a name's extension asks for; none for an extension no writer here knows, which
+// WriteSnapshot would write as BMP.
+std::optional<TSnapshotType> SnapshotTypeOf(const std::string& fileName);
+inline constexpr const char* SnapshotExtensions = ".bmp, .png, .jpg or .jpeg";
 
 // Writes the bitmap; jpegQuality runs from 1 (smallest) to 100 (best) and is used for JPEG only.
 // False with "<file name>: <reason>" in *error when the file cannot be written.

@@ -1,5 +1,5 @@
-// Snapshots: the file name's extension chooses JPEG or BMP, and a JPEG holds the picture's colours
-// (blue, green, red rows with padding, as the bitmap keeps them).
+// Snapshots: the file name's extension chooses JPEG, PNG or BMP, and a JPEG or PNG holds the
+// picture's colours (blue, green, red rows with padding, as the bitmap keeps them).
 #include "SnapshotWriter.h"
 
 #include "AppCoreTestSupport.h"
@@ -32,15 +32,39 @@ TEST_F(SnapshotWriter, TheExtensionChoosesTheFormat) {
     TBitmap bitmap;
     PaintHalves(bitmap);
     const std::string jpeg("\xFF\xD8\xFF", 3);
+    const std::string png("\x89PNG\r\n", 6);
     const struct {
         const char* Name;
         std::string Magic;
-    } cases[] = {{"a.bmp", "BM"}, {"b.jpg", jpeg}, {"c.JPEG", jpeg}, {"d.Jpg", jpeg},
-                 {"e.png", "BM"}, {"f", "BM"},     {"jpg", "BM"}};
+    } cases[] = {{"a.bmp", "BM"}, {"b.jpg", jpeg}, {"c.JPEG", jpeg}, {"d.Jpg", jpeg}, {"e.png", png},
+                 {"g.PNG", png},  {"f", "BM"},     {"jpg", "BM"},   {"h.gif", "BM"}};
     for (const auto& c : cases) {
         std::string error;
         ASSERT_TRUE(WriteSnapshot(Path(c.Name), bitmap, 75, &error)) << c.Name << ": " << error;
         EXPECT_EQ(ReadText(Folder.File(c.Name)).substr(0, c.Magic.size()), c.Magic) << c.Name;
+    }
+}
+
+TEST_F(SnapshotWriter, OnlyTheKnownExtensionsNameAType) {
+    EXPECT_EQ(SnapshotTypeOf("a.BMP"), TSnapshotType::Bmp);
+    EXPECT_EQ(SnapshotTypeOf("dir.png/a.jpeg"), TSnapshotType::Jpeg);
+    EXPECT_EQ(SnapshotTypeOf("a.Png"), TSnapshotType::Png);
+    for (const char* name : {"a.gif", "a", "png", "a.png.txt", "a."})
+        EXPECT_EQ(SnapshotTypeOf(name), std::nullopt) << name;
+}
+
+TEST_F(SnapshotWriter, APngKeepsTheExactColoursAndTheSize) {
+    TBitmap bitmap;
+    PaintHalves(bitmap);
+    std::string error;
+    ASSERT_TRUE(WriteSnapshot(Path("frame.png"), bitmap, 10, &error)) << error;
+    const QImage image = QImage(QString::fromStdString(Path("frame.png")));
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(image.width(), 15);
+    ASSERT_EQ(image.height(), 8);
+    for (const int y : {0, 7}) {
+        EXPECT_EQ(image.pixel(6, y), qRgb(255, 0, 0)) << std::hex << image.pixel(6, y);
+        EXPECT_EQ(image.pixel(7, y), qRgb(0, 0, 255)) << std::hex << image.pixel(7, y);
     }
 }
 

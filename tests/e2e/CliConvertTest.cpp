@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <vector>
 
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
@@ -172,6 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "mpeg4_mp3.mkv", "matroska", 336, 208, -1, -1, 2.0, 10},
         TOutputCase{"Trimmed", "--start-time 500 --duration 1000", "mpeg4_mp3.mkv", "matroska", 320, 240,
                     44100, 2, 1.0},
+        // the job edits of --profile also apply to the record options
+        TOutputCase{"TrimAndCropWithoutAProfile", "--trim 0.5-1.5 --crop 20,20,40,40", "mpeg4_mp3.mkv",
+                    "matroska", 240, 200, 44100, 2, 1.0},
         TOutputCase{"DiscPreset", "--target-type vcd --target-norm pal --ext mpg", "mpeg4_mp3.mpg", "mpeg",
                     352, 288, 44100, 2},
         TOutputCase{"ExtraOutputOptions", "--ext-option ar=22050 --ext-option ac=1", "mpeg4_mp3.mkv",
@@ -335,7 +339,7 @@ class CliConvertUsage : public CliConvert, public ::testing::WithParamInterface<
 TEST_P(CliConvertUsage, ABadCommandLineConvertsNothing) {
     const TRunResult run = RunCli("convert" + Fixtures({"audio.wav"}) + " --out-dir " + Quote(Path("out")) +
                                   " " + GetParam().Args);
-    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_EQ(run.ExitCode, 1);
     EXPECT_THAT(run.Err, HasSubstr(GetParam().Message));
     EXPECT_FALSE(fs::exists(Path("out"))) << "refused before anything is made";
 }
@@ -351,6 +355,62 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliConvertUsage,
                                            TUsageCase{"--input-option =1", "an option needs a name"},
                                            TUsageCase{"--ext a/b", "not a file extension"},
                                            TUsageCase{"--target-type bluray", "bluray"},
-                                           TUsageCase{"--jobs 0", "--jobs"}));
+                                           TUsageCase{"--jobs 0", "--jobs: must be a whole number from 1 to"},
+                                           TUsageCase{"--jobs -1", "--jobs: must be a whole number from 1 to"},
+                                           TUsageCase{"--jobs abc", "--jobs: must be a whole number from 1 to"},
+                                           TUsageCase{"--jobs 1.5", "--jobs: must be a whole number from 1 to"},
+                                           TUsageCase{"--jobs 99999999999999999999",
+                                                      "--jobs: must be a whole number from 1 to"},
+                                           TUsageCase{"--jobs 100000", "(the processor threads)"},
+                                           TUsageCase{"--threads 65", "--threads: must be a whole number from 0 to 64"},
+                                           TUsageCase{"--threads -1", "--threads: must be a whole number from 0 to 64"},
+                                           TUsageCase{"--trim 0-1 --start-time 500", "--start-time excludes --trim"},
+                                           TUsageCase{"--trim 0-1 --duration 500", "--duration excludes --trim"},
+                                           TUsageCase{"--crop 2,2,2,2 --crop-left 4", "--crop-left excludes --crop"},
+                                           TUsageCase{"--zoom full", "--zoom requires --profile"},
+                                           TUsageCase{"--catalog x.ini", "--catalog requires --profile"}));
+
+// A part that starts at or after a file's end fails that file only; the longer file converts.
+struct TStartAfterEndCase {
+    std::string Args;    // after the files and --out-dir; "@/" stands for the case's folder
+    std::string Message; // after "[1] <the 2 s file>: "
+    std::string Output;  // the longer file's output
+};
+
+void PrintTo(const TStartAfterEndCase& c, std::ostream* os) {
+    *os << c.Args;
+}
+
+class CliConvertStartAfterEnd : public CliConvert, public ::testing::WithParamInterface<TStartAfterEndCase> {};
+
+TEST_P(CliConvertStartAfterEnd, FailsThatFileAndConvertsTheOthers) {
+    const TStartAfterEndCase& c = GetParam();
+    const std::string shortFile = Fixture("mpeg4_mp3.avi");
+    std::string args = c.Args;
+    if (const size_t at = args.find("@/"); at != std::string::npos) args.replace(at, 2, Path(""));
+    const TRunResult run = RunCli("convert " + Quote(shortFile) + Fixtures({"six_seconds.mkv"}) + " --out-dir " +
+                                  Quote(Path("out")) + " " + args);
+    EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+    EXPECT_THAT(run.Err, HasSubstr("[1] " + shortFile + ": " + c.Message));
+    EXPECT_THAT(run.Out, Not(HasSubstr("mpeg4_mp3.avi: done")));
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(Path("out")))
+        written.push_back(entry.path().filename().string());
+    EXPECT_EQ(written, std::vector<std::string>{c.Output}) << "no streamless output of the short file";
+    const json file = ProbeFile(Path("out/" + c.Output));
+    ASSERT_FALSE(file.is_null());
+    EXPECT_NEAR(Seconds(file), 1.0, 0.25);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliConvertStartAfterEnd,
+    ::testing::Values(
+        TStartAfterEndCase{"--trim 3-4", "trim start 3 s is at or after the end of the file (2", "six_seconds.mkv"},
+        TStartAfterEndCase{"--trim 0:03-0:04", "trim start 3 s is at or after the end of the file (2",
+                           "six_seconds.mkv"},
+        TStartAfterEndCase{"--start-time 5000 --duration 1000",
+                           "--start-time 5 s is at or after the end of the file (2", "six_seconds.mkv"},
+        TStartAfterEndCase{"--profile 102 --settings @/settings.ini --trim 3-4",
+                           "trim start 3 s is at or after the end of the file (2", "six_seconds_(new).mp4"}));
 
 } // namespace

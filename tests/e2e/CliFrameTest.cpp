@@ -155,7 +155,10 @@ TEST_F(CliFrame, FailuresExitWithTheProbesMessage) {
          Fixture("missing.avi") + ": no such file or directory\n",
          {}},
         {Quote(Fixture("audio.wav")) + " --at 0", "no video stream.\n", {}},
-        {Quote(Fixture("video_only.mkv")) + " --at 5", "stream eof reached.\n", {}},
+        {Quote(Fixture("video_only.mkv")) + " --at 5",
+         Fixture("video_only.mkv") + ": --at 5: a time that is not a finite time within the file (0 to "
+                                     "00:00:02.000)\n",
+         {}},
         // the frames up to the end are written, then the run fails
         {Quote(Fixture("video_only.mkv")) + " --at 1.92 --next 3",
          "stream eof reached.\n",
@@ -181,6 +184,44 @@ TEST_F(CliFrame, AnOutputThatCannotBeWrittenIsReported) {
     TRunResult r = RunCli("frame " + Quote(Fixture("video_only.mkv")) + " --at 0 -o " + Quote(out));
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, out + ": No such file or directory\n");
+}
+
+// A time the probe cannot seek to used to give the first picture.
+TEST_F(CliFrame, ATimeOutsideTheFileIsRefused) {
+    for (const std::string at : {"1e20", "nan", "inf", "-inf", "2.5"}) {
+        SCOPED_TRACE(at);
+        TRunResult r = RunCli("frame " + Quote(Fixture("video_only.mkv")) + " --at " + at + " -o " + Quote(Out("f.bmp")));
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_THAT(r.Err, HasSubstr("a time that is not a finite time within the file"));
+        EXPECT_FALSE(fs::exists(Out("f.bmp")));
+    }
+}
+
+TEST_F(CliFrame, APngNameWritesAPngOfTheFrame) {
+    const std::string png = Out("frame.png");
+    TRunResult r = RunCli("frame " + Quote(Fixture("video_only.mkv")) + " --at 0.48 -o " + Quote(png));
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const std::string bytes = ReadAll(png);
+    ASSERT_GE(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
+    // the header's width and height, big-endian
+    EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\x01\x40\0\0\0\xF0", 8));
+    const std::string back = Out("back.bmp");
+    r = RunCli("frame " + Quote(png) + " --at 0 -o " + Quote(back));
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const TBmp bmp(back);
+    ASSERT_TRUE(bmp.Valid);
+    EXPECT_NEAR(bmp.SquareLeftEdge(), 48, 2);
+}
+
+TEST_F(CliFrame, AnExtensionWithoutAPictureTypeIsRefused) {
+    for (const std::string name : {"f.gif", "f", "f.png.txt"}) {
+        SCOPED_TRACE(name);
+        TRunResult r = RunCli("frame " + Quote(Fixture("video_only.mkv")) + " --at 0 -o " + Quote(Out(name)));
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_THAT(r.Err, HasSubstr("the extension chooses the picture type: .bmp, .png, .jpg or .jpeg"));
+        EXPECT_FALSE(fs::exists(Out(name)));
+    }
 }
 
 TEST_F(CliFrame, ANegativeTimeIsRefusedBeforeAnythingIsOpened) {

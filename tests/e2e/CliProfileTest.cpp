@@ -35,6 +35,70 @@ TEST_F(CliProfile, FormatsListsEveryCodeWithItsDefaults) {
     EXPECT_THAT(run.Out, ::testing::Not(HasSubstr("missing")));
 }
 
+TEST_F(CliProfile, FormatsRefusesAMissingCatalogue) {
+    for (const std::string& catalogue : {Path("missing.ini"), Folder.string()}) {
+        SCOPED_TRACE(catalogue);
+        const TRunResult run = RunCli("formats --catalog " + Quote(catalogue));
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, "catalogue not found: " + catalogue + "\n");
+        EXPECT_EQ(run.Out, "") << "no table of empty formats";
+    }
+}
+
+// What fails every file of the batch is refused before anything is probed or made.
+struct TProfileRefusal {
+    std::string Args;    // after the file and --out-dir; "@/" stands for the case's folder
+    std::string Message; // the whole of stderr, with "@/" as in Args
+};
+
+void PrintTo(const TProfileRefusal& c, std::ostream* os) {
+    *os << c.Args;
+}
+
+class CliProfileRefusal : public CliProfile, public ::testing::WithParamInterface<TProfileRefusal> {
+  protected:
+    std::string InFolder(std::string text) const {
+        for (size_t at; (at = text.find("@/")) != std::string::npos;)
+            text.replace(at, 2, Path(""));
+        return text;
+    }
+};
+
+TEST_P(CliProfileRefusal, NothingIsConverted) {
+    const TProfileRefusal& c = GetParam();
+    const TRunResult run = RunCli("convert " + Quote(Fixture("mpeg4_mp3.avi")) + " --out-dir " +
+                                  Quote(Path("out")) + " " + InFolder(c.Args));
+    EXPECT_EQ(run.ExitCode, 1) << run.Out;
+    EXPECT_EQ(run.Err, InFolder(c.Message));
+    EXPECT_FALSE(fs::exists(Path("out")));
+    EXPECT_FALSE(fs::exists(Path("settings.ini"))) << "no profile written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliProfileRefusal,
+    ::testing::Values(
+        TProfileRefusal{"--profile 1020 --settings @/settings.ini",
+                        "--profile 1020: no format with code 1020 in the catalogue (velmora-cli formats lists them)\n"},
+        TProfileRefusal{"--profile 2 --settings @/settings.ini",
+                        "--profile 2: no format with code 2 in the catalogue (velmora-cli formats lists them)\n"},
+        TProfileRefusal{"--profile -1 --settings @/settings.ini",
+                        "--profile -1: no format with code -1 in the catalogue (velmora-cli formats lists them)\n"},
+        TProfileRefusal{"--profile 102 --settings @/settings.ini --catalog @/missing.ini",
+                        "catalogue not found: @/missing.ini\n"},
+        TProfileRefusal{"--profile 102 --settings @/no-folder/settings.ini",
+                        "settings folder not found: @/no-folder\n"},
+        TProfileRefusal{"--profile 102 --settings @/",
+                        "settings file is a folder: @/ (name the file, such as @/velmoraveroduvurivo.ini)\n"}));
+
+TEST_F(CliProfile, ACodeOnlyTheCatalogueLacksIsRefused) {
+    std::ofstream(Path("catalogue.ini")) << "[formatInfo200]\nFileExt=mp3\nFormat=mp3\n";
+    const TRunResult run = RunCli("convert " + Quote(Fixture("audio.wav")) + " --profile 102 --settings " +
+                                  Quote(Path("settings.ini")) + " --catalog " + Quote(Path("catalogue.ini")) +
+                                  " --out-dir " + Quote(Folder.string()));
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_THAT(run.Err, HasSubstr("no format with code 102 in the catalogue"));
+}
+
 TEST_F(CliProfile, AProfileBuildsTheTaskWithTheNewNameTrimAndDefaults) {
     fs::create_directories(Folder / "out");
     std::ofstream(Path("out/mpeg4_mp3_(new).avi")) << "taken";
