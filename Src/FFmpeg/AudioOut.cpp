@@ -113,6 +113,7 @@ void TTranscoder::QueueSilence(TOutputStream& ost, int samples) {
 }
 
 void TTranscoder::AudioOut(TOutputStream& ost, TInputStream& ist, const AVFrame* frame) {
+    if (ost.Finished) return;
     AVCodecContext* enc = ost.Enc;
     const int decChannels = frame->ch_layout.nb_channels;
     const int decRate = frame->sample_rate;
@@ -234,10 +235,23 @@ void TTranscoder::EncodeQueuedAudio(TOutputStream& ost, bool last) {
     AVCodecContext* enc = ost.Enc;
     const bool variable = VariableFrameSize(enc);
     const bool shortLast = enc->codec && (enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
-    for (;;) {
+    // Blocks are stamped in samples.
+    const int64_t endPts = E.RecordingTime == INT64_MAX
+                               ? INT64_MAX
+                               : ff::av_rescale(E.RecordingTime, enc->sample_rate, AV_TIME_BASE);
+    while (!ost.Finished) {
         const int available = ff::av_audio_fifo_size(ost.Fifo);
         int samples = variable ? std::min(available, 4096) : enc->frame_size;
         if (available <= 0) return;
+        // The recording time cuts the block it falls into: only the samples before it are
+        // encoded, in a short last frame; an encoder that takes whole frames only ends with the
+        // last whole one.
+        const int64_t room = endPts == INT64_MAX ? INT64_MAX : endPts - NextBlockPts(ost);
+        if (room <= 0 || (samples > room && !variable && !shortLast)) {
+            ost.Finished = true; // what is still queued stays unused
+            return;
+        }
+        if (samples > room) samples = static_cast<int>(room);
         if (!variable && available < samples) {
             // A short last frame only where the encoder takes one; the rest is under a frame.
             if (!last || !shortLast) return;
@@ -258,6 +272,7 @@ void TTranscoder::EncodeQueuedAudio(TOutputStream& ost, bool last) {
         E.Counters.AudioSize += size;
         ost.SyncPts += samples;
         ++ost.FrameNumber;
+        if (samples == room) ost.Finished = true;
     }
 }
 

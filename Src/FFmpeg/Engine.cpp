@@ -107,6 +107,7 @@ void TCustomFFmpeg::FreeAll() {
     FreeStreamContexts();
     ReleaseFrameHooks(FrameHooks);
     BeforeInputsClose();
+    InputReadAhead.clear();
     for (AVFormatContext*& ic : InputFiles)
         CloseMediaInput(&ic);
     InputFiles.clear();

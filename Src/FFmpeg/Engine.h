@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -211,6 +212,9 @@ class TCustomFFmpeg : public TEngineOptionState {
 
     // ---- tables ----
     std::vector<AVFormatContext*> InputFiles;
+    // Per input file: the packets its start-time seek read to check where it landed; the pass
+    // reads them before the demuxer's next ones.
+    std::vector<std::deque<TOwnedPacket>> InputReadAhead;
     std::vector<int64_t> InputTsOffsets; // microseconds, per input file
     // Per input file: where its start-time seek aims on the shifted time line (microseconds), or
     // AV_NOPTS_VALUE without one. The seek lands on an earlier key frame; what lies before is

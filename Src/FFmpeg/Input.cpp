@@ -1,6 +1,7 @@
 // Opening input files: the demuxer, one decoder context per stream, and the option state taken
 // from the streams so that the output opened next inherits the input's parameters.
 #include "Engine.h"
+#include "FFmpeg/StartSeek.h"
 #include "FFmpegFunctions.h"
 #include "FFmpegLoader.h"
 #include "UnicodeProtocol.h"
@@ -107,18 +108,16 @@ bool TCustomFFmpeg::OpenInputFile(const std::wstring& fileName, const std::strin
         return false;
     }
 
+    // The start time counts from the file's own start.
     int64_t timestamp = StartTime;
     if (ic->start_time != AV_NOPTS_VALUE) timestamp += ic->start_time;
     const bool seekStart = StartTime != 0;
-    if (seekStart) {
-        // A failed seek leaves reading wherever the demuxer is; the conversion still runs.
-        ff::av_seek_frame(ic, -1, timestamp, AVSEEK_FLAG_BACKWARD);
-        StartTime = 0;
-    }
+    StartTime = 0;
 
     // The table holds the file from here, so FreeAll also releases it if a stream raises.
     const int index = static_cast<int>(InputFiles.size());
     InputFiles.push_back(ic);
+    InputReadAhead.emplace_back();
     InputStreamContexts.emplace_back();
     InputTsOffsets.push_back(CopyTs ? InputTsOffset : InputTsOffset - timestamp);
     InputStartPoints.push_back(seekStart ? timestamp + InputTsOffsets.back() : AV_NOPTS_VALUE);
@@ -133,6 +132,8 @@ bool TCustomFFmpeg::OpenInputFile(const std::wstring& fileName, const std::strin
         ctx->thread_count = CodecThreadCount;
         TakeInputStream(ic, i, ctx);
     }
+    // After the streams are taken, so that the seek's check leaves out the discarded ones.
+    if (seekStart) InputReadAhead.back() = SeekToStartPoint(ic, timestamp);
 
     if (ic->duration != AV_NOPTS_VALUE && ic->duration / 1000 > TotalDurationMs)
         TotalDurationMs = ic->duration / 1000;

@@ -62,6 +62,8 @@ struct TOutputStream {
     const AVCodec* Encoder = nullptr;
     float Quality = 0; // fixed quality asked for, lambda units
     bool EncodingNeeded = false;
+    // At the recording time: the stream takes nothing more and no longer holds the loop up.
+    bool Finished = false;
     int FrameNumber = 0;
     int64_t SyncPts = 0;     // frames (video) or samples (audio) expected so far, encoder time base
     double Position = 0;     // seconds: end of the last packet written
@@ -133,6 +135,12 @@ class TTranscoder {
 
     // loop and packets (TranscodeLoop.cpp)
     int ChooseInput(bool& timeLimitReached);
+    // The next packet of an input file: first what its start-time seek read ahead.
+    int ReadPacket(int file, AVPacket* pkt);
+    // Whether an output time lies at or after the recording time, where every output stream ends.
+    bool AtRecordingEnd(int64_t ts, AVRational timeBase) const;
+    // Whether every output fed by the stream has ended at the recording time.
+    bool OutputsFinished(const TInputStream& ist) const;
     void AdjustTimestamps(AVPacket* pkt, int file, TInputStream& ist);
     // 0, or -1 when decoding failed; null drains the decoder and the encoders it feeds.
     int ProcessPacket(TInputStream& ist, AVPacket* pkt);

@@ -80,7 +80,7 @@ int TTranscoder::ChooseInput(bool& limitReached) {
                                 ? static_cast<double>(ost.SyncPts) * av_q2d(ost.Enc->time_base)
                                 : ost.Position;
         const double ipts = static_cast<double>(ist.Pts);
-        if (!Files[static_cast<size_t>(ist.FileIndex)].EndOfFile) {
+        if (!Files[static_cast<size_t>(ist.FileIndex)].EndOfFile && !ost.Finished) {
             if (ipts < iptsMin) {
                 iptsMin = ipts;
                 if (E.InputSync) chosen = ist.FileIndex;
@@ -118,7 +118,7 @@ void TTranscoder::Loop() {
             if (pb && ff::avio_seek(pb, 0, SEEK_CUR) > E.LimitFileSize) break;
         }
         AVFormatContext* ic = E.InputFiles[static_cast<size_t>(file)];
-        const int read = ff::av_read_frame(ic, pkt);
+        const int read = ReadPacket(file, pkt);
         if (read == AVERROR(EAGAIN)) continue;
         if (read < 0) {
             Files[static_cast<size_t>(file)].EndOfFile = true;
@@ -135,7 +135,11 @@ void TTranscoder::Loop() {
         const int index = state.FirstStream + pkt->stream_index;
         TInputStream& ist = Ist[static_cast<size_t>(index)];
         AdjustTimestamps(pkt, file, ist);
-        if (ProcessPacket(ist, pkt) < 0) {
+        // A start-time seek may land inside a frame, whose tail then fails to decode: that is no
+        // fault of the file while it lies before the start point.
+        const bool beforeStart = ist.StartPoint != NoPts && pkt->dts != NoPts &&
+                                 ToMicroseconds(pkt->dts, ist.St->time_base) < ist.StartPoint;
+        if (ProcessPacket(ist, pkt) < 0 && !beforeStart) {
             const std::string msg = Format("Error while decoding stream #%d.%d", ist.FileIndex, ist.StreamIndex);
             ff::av_packet_unref(pkt);
             if (E.ExitOnError) E.Fail(msg);
@@ -172,6 +176,29 @@ void TTranscoder::Loop() {
     PrintReport(true);
     CloseCodecs();
     E.FFinished = !E.StopRequested();
+}
+
+bool TTranscoder::AtRecordingEnd(int64_t ts, AVRational timeBase) const {
+    return E.RecordingTime != INT64_MAX && ts != NoPts &&
+           ff::av_compare_ts(ts, timeBase, E.RecordingTime, Microseconds) >= 0;
+}
+
+bool TTranscoder::OutputsFinished(const TInputStream& ist) const {
+    bool fed = false;
+    for (const TOutputStream& ost : Ost) {
+        if (&Ist[static_cast<size_t>(ost.SourceIndex)] != &ist) continue;
+        if (!ost.Finished) return false;
+        fed = true;
+    }
+    return fed;
+}
+
+int TTranscoder::ReadPacket(int file, AVPacket* pkt) {
+    std::deque<TOwnedPacket>& ahead = E.InputReadAhead[static_cast<size_t>(file)];
+    if (ahead.empty()) return ff::av_read_frame(E.InputFiles[static_cast<size_t>(file)], pkt);
+    ff::av_packet_move_ref(pkt, ahead.front().get());
+    ahead.pop_front();
+    return 0;
 }
 
 void TTranscoder::AdjustTimestamps(AVPacket* pkt, int file, TInputStream& ist) {
@@ -329,8 +356,9 @@ void TTranscoder::DeinterlaceAndOutput(TInputStream& ist, AVFrame* frame) {
 }
 
 void TTranscoder::OutputPicture(TInputStream& ist, AVFrame* frame) {
-    // pictures before the input's start point were decoded only to reach it
-    if (ist.StartPoint != NoPts && ist.Pts < ist.StartPoint) return;
+    // pictures before the input's start point were decoded only to reach it, and those after the
+    // recording time only because the sound has not reached it yet
+    if ((ist.StartPoint != NoPts && ist.Pts < ist.StartPoint) || OutputsFinished(ist)) return;
     AVFrame* picture = PreProcessVideo(ist, frame);
     EmulateRate(ist);
     if (E.StartTime != 0 && ist.Pts < E.StartTime) return;
@@ -373,8 +401,16 @@ void TTranscoder::AdvanceCopiedPts(TInputStream& ist, const AVPacket* pkt) {
 
 void TTranscoder::CopyPacket(TInputStream& ist, const AVPacket* pkt) {
     for (TOutputStream& ost : Ost) {
-        if (&Ist[static_cast<size_t>(ost.SourceIndex)] != &ist || ost.EncodingNeeded) continue;
+        if (&Ist[static_cast<size_t>(ost.SourceIndex)] != &ist || ost.EncodingNeeded || ost.Finished)
+            continue;
         if (ost.FrameNumber == 0 && !(pkt->flags & AV_PKT_FLAG_KEY) && !E.CopyInitialNonKeyframes) continue;
+        // A copied stream ends at its first packet decoded at or after the recording time.
+        const int64_t decodedAt = pkt->dts != NoPts ? pkt->dts : pkt->pts;
+        const int64_t startTs = ff::av_rescale_q(E.StartTime, Microseconds, ist.St->time_base);
+        if (decodedAt != NoPts && AtRecordingEnd(decodedAt - startTs, ist.St->time_base)) {
+            ost.Finished = true;
+            continue;
+        }
         const TOwnedPacket owned = AllocatePacket();
         AVPacket* out = owned.get();
         if (!out || ff::av_packet_ref(out, pkt) < 0) E.Fail("av_mallocz fail");
@@ -498,6 +534,12 @@ void TTranscoder::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle&
     if (pts == NoPts) {
         if (E.ExitOnError) E.Fail("Subtitle packets must have a pts");
         E.Log(0, "Subtitle packets must have a pts");
+        return;
+    }
+    if (ost.Finished) return;
+    const AVRational tb = ist.St->time_base;
+    if (AtRecordingEnd(pts - ff::av_rescale_q(E.StartTime, Microseconds, tb), tb)) {
+        ost.Finished = true;
         return;
     }
     const bool dvb = ost.Enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE;

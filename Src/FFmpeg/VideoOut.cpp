@@ -132,6 +132,7 @@ void TTranscoder::StopCustomHook() {
 }
 
 int64_t TTranscoder::VideoOut(TOutputStream& ost, TInputStream& ist, const AVFrame* picture) {
+    if (ost.Finished) return 0;
     AVCodecContext* enc = ost.Enc;
     const double syncTime =
         static_cast<double>(Ist[static_cast<size_t>(ost.SyncIndex)].Pts - E.StartTime) / 1000000.0;
@@ -162,6 +163,11 @@ int64_t TTranscoder::VideoOut(TOutputStream& ost, TInputStream& ist, const AVFra
     }
     n = std::min<int64_t>(n, static_cast<int64_t>(E.MaxFrames[flVideo]) - ost.FrameNumber);
     if (n <= 0) return 0;
+    // No picture is shown at or after the recording time.
+    if (AtRecordingEnd(ost.SyncPts, enc->time_base)) {
+        ost.Finished = true;
+        return 0;
+    }
 
     // The source rectangle: the picture, without its crop bands.
     TPicture source;
@@ -266,6 +272,10 @@ int64_t TTranscoder::VideoOut(TOutputStream& ost, TInputStream& ist, const AVFra
 
     int64_t lastSize = 0;
     for (int64_t i = 0; i < n && !E.StopRequested(); ++i) {
+        if (AtRecordingEnd(ost.SyncPts, enc->time_base)) {
+            ost.Finished = true;
+            break;
+        }
         out->pts = ost.SyncPts;
         const int64_t size = Encode(ost, out);
         if (size < 0) E.Fail("Video encoding failed");

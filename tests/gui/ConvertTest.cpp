@@ -221,10 +221,14 @@ void ConvertTest::cancelInTheSecondTaskStopsTheRun() {
     window->JobList()->Job(0)->Checked = false;
     window->JobList()->Job(1)->Checked = false;
     window->Converter().OnCustomHook = nullptr;
+    // the run waits, paused, until the boxes were read, however fast the machine converts
+    std::atomic<bool> pausedAgain = false;
+    PauseInTask(*window, 0, pausedAgain);
     QList<bool> boxes;
     WhenModalIs<TfrmProgress>([&](TfrmProgress* progress) {
         boxes << progress->OpenFolderTicked() << progress->ShutDownTicked();
         progress->findChild<QCheckBox*>(QStringLiteral("ckShutDown"))->setChecked(false);
+        WhenTrue([&] { return pausedAgain.load(); }, [&] { window->Converter().ResumeConvert(); });
     });
     QVERIFY(RunToTheEnd(*window));
     QCOMPARE(boxes, (QList<bool>{true, true}));

@@ -5,15 +5,18 @@
 #include "Application.h"
 #include "CropEditor.h"
 #include "FFmpeg/Engine.h"
+#include "FormatProfile.h"
 #include "GuiTestSupport.h"
 #include "JobListView.h"
 #include "MainWindow.h"
 #include "RectTracker.h"
+#include "TrimEditor.h"
 #include "ThemeManager.h"
 #include "WideText.h"
 
 #include <QAction>
 #include <QDir>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -79,6 +82,15 @@ QString LetterboxedClip(const QString& folder) {
     return engine.Finished() && !engine.ErrorOccurred() ? file : QString();
 }
 
+// Where the fixtures' white square starts on the row through its middle: the first pixel of the
+// row that is white (the bars are at most 191 bright); -1 when there is none.
+int SquareLeftOnRow(const TBitmap& frame, int row) {
+    const uint8_t* line = frame.ScanLine(row);
+    for (int x = 0; x < frame.Width(); ++x)
+        if (line[3 * x] > 230 && line[3 * x + 1] > 230 && line[3 * x + 2] > 230) return x;
+    return -1;
+}
+
 } // namespace
 
 class CropEditorTest : public QObject {
@@ -91,6 +103,7 @@ class CropEditorTest : public QObject {
     void draggingTheTrackerMovesTheSpinEdits();
     void aFileWithoutPictureCropsNothing();
     void detectBordersFindsTheLetterbox();
+    void aTrimmedAndCroppedJobConvertsToThatPartAndArea();
     void screenshots();
 };
 
@@ -293,6 +306,61 @@ void CropEditorTest::detectBordersFindsTheLetterbox() {
     QCOMPARE(job->Record.CropBottom, 40);
     QCOMPARE(job->Record.CropLeft, 0);
     QCOMPARE(job->Record.CropRight, 0);
+}
+
+void CropEditorTest::aTrimmedAndCroppedJobConvertsToThatPartAndArea() {
+    TProgramFolder folder;
+    const auto window = WindowWith(folder, Fixture("six_seconds.mkv"));
+    QVERIFY(window);
+    TJobItem* job = window->findChild<TJobListView*>()->Job(0);
+
+    // 2 s to 5 s in the trim editor
+    QAction* trimAction = nullptr;
+    for (QAction* action : window->EditMenu()->actions())
+        if (action->text() == QStringLiteral("&Trim")) trimAction = action;
+    QVERIFY(trimAction);
+    WhenModalIs<TfrmTrim>([](TfrmTrim* trim) {
+        trim->findChild<QLineEdit*>(QStringLiteral("maskedtStartTime"))->setText(QStringLiteral("000002"));
+        trim->maskedtStartTimeExit();
+        trim->findChild<QLineEdit*>(QStringLiteral("maskedtEndTime"))->setText(QStringLiteral("000005"));
+        trim->maskedtEndTimeExit();
+        trim->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+    });
+    trimAction->trigger();
+    QCOMPARE(job->Record.TrimStart, 2000);
+    QCOMPARE(job->Record.TrimLength, 3000);
+
+    // 17 screen pixels off the top and the bottom are 16 of the 240 source lines
+    WithEditor(*window, [&](TfrmCrop* crop) {
+        Spin(crop, "spedUp")->setValue(17);
+        Spin(crop, "spedDown")->setValue(17);
+        Click(crop, "btnOk");
+    });
+    QCOMPARE(job->Record.CropTop, 16);
+    QCOMPARE(job->Record.CropBottom, 16);
+
+    // the profile keeps the source's size, so the output's frame is the cropped picture itself
+    const TGlobalObject global(folder.Locations());
+    TIniFile settings = global.Settings();
+    EnsureProfile(settings, global.Formats(), 0);
+    settings.WriteString(FormatSection(0), "parazoom", "ylbox");
+    std::string failure;
+    const std::wstring output = ConvertJob(folder, job->Record, 0, failure);
+    QVERIFY2(!output.empty(), failure.c_str());
+    TAVProbe probe;
+    QVERIFY(probe.LoadFile(output));
+    TFileStreamInfo info;
+    QVERIFY(probe.GetFileStreamInfo(info));
+    // within one picture (40 ms at 25 per second) of the chosen three seconds
+    QVERIFY2(std::abs(info.Duration - 3000000) <= 40000, QByteArray::number(qint64(info.Duration)));
+    const TBitmap& first = probe.GetFrameBitmap(-1, 0);
+    QCOMPARE(first.Width(), 320);
+    QCOMPARE(first.Height(), 240 - 32);
+    QVERIFY(probe.FramePTS() < 40000);
+    // the square moves 4 pixels a picture along a 260-pixel track and is at 200 in the picture
+    // at 2 s (the 50th); its middle row is source line 120, line 104 of the cropped picture
+    const int left = SquareLeftOnRow(first, 104);
+    QVERIFY2(std::abs(left - 200) <= 1, QByteArray::number(left));
 }
 
 void CropEditorTest::screenshots() {

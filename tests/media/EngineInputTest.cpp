@@ -89,13 +89,15 @@ TEST_F(EngineInput, StartTimeSeeksPastTheFileStartAndIsConsumed) {
     // the offset moves the file's start time plus the skipped second to 0
     ASSERT_EQ(Engine.InputTsOffsets.size(), 1u);
     EXPECT_EQ(Engine.InputTsOffsets[0], -3000000);
+    // The pass reads first what the seek read to check its landing.
     AVFormatContext* ic = Engine.InputFiles[0];
-    AVPacket* packet = ff::av_packet_alloc();
-    ASSERT_GE(ff::av_read_frame(ic, packet), 0);
+    ASSERT_EQ(Engine.InputReadAhead.size(), 1u);
+    ASSERT_FALSE(Engine.InputReadAhead[0].empty());
+    const AVPacket* packet = Engine.InputReadAhead[0].front().get();
     const double seconds =
         static_cast<double>(packet->pts) * av_q2d(ic->streams[packet->stream_index]->time_base);
-    ff::av_packet_free(&packet);
     EXPECT_GT(seconds, 2.4) << "reading starts near 3 s, not at the file's start of 2 s";
+    EXPECT_LE(seconds, 3.0) << "and not after the start point";
 
     // the next input starts from its own beginning
     ASSERT_TRUE(Open("mpeg4_mp3.avi"));
