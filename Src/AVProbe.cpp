@@ -284,6 +284,7 @@ bool TCustomAVProbe::GetVideoStreamInfo(int index, TVideoStreamInfo& info) {
     info.PixFmt = par->format;
     info.FrameRateNum = st->r_frame_rate.num;
     info.FrameRateDen = st->r_frame_rate.den;
+    info.Rotation = StreamRotation(st);
     return true;
 }
 

@@ -5,7 +5,9 @@
 
 #include "Bitmap.h"
 #include "MediaHeaders.h"
+#include "PictureRotation.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,9 @@ struct TVideoStreamInfo {
     int PixFmt = -1;
     int FrameRateNum = -1;
     int FrameRateDen = -1;
+    // Degrees clockwise (0, 90, 180, 270) that show the pictures upright, from the stream's
+    // display matrix; Width and Height are the coded picture's.
+    int Rotation = 0;
 };
 
 class TCustomAVProbe {
@@ -124,7 +129,8 @@ struct TFrameAccessCounts {
 };
 
 // The published probe: the information part plus decoding single video frames of a file it opened
-// itself into 24-bit bitmaps, with a one-frame cache and an end-of-stream state.
+// itself into 24-bit bitmaps, with a one-frame cache and an end-of-stream state. The frames stand
+// upright: a stream whose display matrix asks for a turn gives them turned.
 class TAVProbe : public TCustomAVProbe {
   public:
     TAVProbe() = default;
@@ -165,6 +171,7 @@ class TAVProbe : public TCustomAVProbe {
     AVCodecContext* FDecoder = nullptr;
     int FDecoderStream = -1;
     SwsContext* FScaler = nullptr;
+    std::unique_ptr<TPictureRotator> FRotator; // made at the first picture to turn
     uint8_t* FBuffer = nullptr;
     int FBufferSize = 0;
     TBitmap FFrameBitmap;

@@ -51,6 +51,7 @@ void TAVProbe::CloseFrameAccess() {
     // a probe that never decoded holds nothing of the libraries, which need not be loaded
     if (FScaler) ff::sws_freeContext(FScaler);
     FScaler = nullptr;
+    FRotator.reset();
     CloseDecoder();
     if (FBuffer) ff::av_free(FBuffer);
     FBuffer = nullptr;
@@ -191,15 +192,19 @@ TBitmap& TAVProbe::GetFrameBitmap(int streamIndex, int64_t position) {
         target = StreamTarget(FormatContext()->streams[stream], position);
     }
 
-    const AVCodecParameters* par = FormatContext()->streams[stream]->codecpar;
+    const AVStream* st = FormatContext()->streams[stream];
+    const AVCodecParameters* par = st->codecpar;
     if (par->width == 0 || par->height == 0) {
         LogText(0, "frame size of codec is invalid.\n");
         SetLastErrMsg("frame size of codec is invalid");
         return FFrameBitmap;
     }
     if (stream != FDecoderStream && !OpenDecoder(stream)) return FFrameBitmap;
-    if (FFrameBitmap.Width() != par->width || FFrameBitmap.Height() != par->height)
-        FFrameBitmap.SetSize(par->width, par->height);
+    // the frame stands upright, as a player shows it
+    int width = par->width;
+    int height = par->height;
+    if (SwapsSides(StreamRotation(st))) std::swap(width, height);
+    if (FFrameBitmap.Width() != width || FFrameBitmap.Height() != height) FFrameBitmap.SetSize(width, height);
     DecodeFrame(stream, position, target);
     return FFrameBitmap;
 }
@@ -261,6 +266,7 @@ void TAVProbe::DecodeFrame(int stream, int64_t position, int64_t target) {
     }
     AVFormatContext* ic = FormatContext();
     const AVStream* st = ic->streams[stream];
+    const int rotation = StreamRotation(st);
     bool inputEnded = false;
     for (;;) {
         // a packet may hold several pictures and a decoder may hold pictures back: take what it
@@ -273,7 +279,17 @@ void TAVProbe::DecodeFrame(int stream, int64_t position, int64_t target) {
                 ff::av_frame_unref(frame.get());
                 continue;
             }
-            if (!ConvertFrame(*frame)) {
+            const AVFrame* picture = frame.get();
+            if (rotation != 0) {
+                if (!FRotator) FRotator = std::make_unique<TPictureRotator>();
+                picture = FRotator->Rotate(frame.get(), rotation);
+                if (!picture) {
+                    Error(0, "Cannot turn the picture upright");
+                    FFrameBitmap.FillBlack();
+                    return;
+                }
+            }
+            if (!ConvertFrame(*picture)) {
                 Error(0, "Cannot initialize the toRGB conversion context");
                 FFrameBitmap.FillBlack();
                 return;

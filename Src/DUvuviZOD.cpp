@@ -34,6 +34,11 @@ std::condition_variable& DeliveriesDone() {
     return done;
 }
 
+int CodecThreadShare(int processorThreads, int tasksAtOnce) {
+    if (tasksAtOnce <= 1) return 0;
+    return std::max(1, processorThreads / tasksAtOnce);
+}
+
 void DeliverLibraryLines(std::thread::id thread, int level, const std::vector<std::string>& lines) {
     std::vector<TCustomDUvuviZOD*> components;
     {
@@ -207,6 +212,7 @@ void TCustomDUvuviZOD::StartConvert(int threadCount) {
         FNextTask = 0;
         FTerminatedCount = 0;
         FThreaded = threadCount > 0;
+        FTasksAtOnce = FThreaded ? threadCount : 1;
         FPendingStarts = FTasks.Count();
         for (int i = 0; i < FTasks.Count(); ++i)
             FTasks.Items(i).Started = false;
@@ -237,6 +243,14 @@ void TCustomDUvuviZOD::StartNext() {
 void TCustomDUvuviZOD::StartTask(int i) {
     TFFmpeg& task = FTasks.Items(i);
     task.Started = true;
+    int tasksAtOnce;
+    {
+        std::lock_guard<std::recursive_mutex> lock(FLock);
+        const int othersRunning = i - FTerminatedCount;
+        tasksAtOnce = std::min(FTasksAtOnce, othersRunning + 1 + FPendingStarts);
+    }
+    const int processorThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    task.SetAutomaticCodecThreads(CodecThreadShare(processorThreads, tasksAtOnce));
     task.ProgressIntervalUs = static_cast<int64_t>(FProgressInterval) * 1000;
     task.SetVerbose(VerboseLevel());
     if (FThreaded) {
@@ -278,6 +292,10 @@ bool TCustomDUvuviZOD::TaskStarted(int index) const {
 
 TAVProbe& TCustomDUvuviZOD::TaskProbe(int index) {
     return FTasks.Items(index).Probe;
+}
+
+int TCustomDUvuviZOD::TaskCodecThreads(int index) const {
+    return FTasks.Items(index).CodecThreadCount;
 }
 
 void TCustomDUvuviZOD::GetOutputOptions(int index, TOutputOptions& r) const {

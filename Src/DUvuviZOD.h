@@ -129,7 +129,9 @@ class TFFmpeg : public TCustomFFmpeg {
 
     int Index = -1;
     std::atomic<bool> Started = false; // started in the current run
-    std::thread::id ThreadID; // the thread that runs the task; none when no worker could be made
+    // The thread that runs the task; none when no worker could be made. Other tasks' workers read
+    // it to route the library log while a new task's worker is being started.
+    std::atomic<std::thread::id> ThreadID;
     TInputOptions InputOptions;
     TOutputOptions OutputOptions;
     TAVProbe Probe;
@@ -204,6 +206,8 @@ class TCustomDUvuviZOD {
     bool TaskStarted(int index) const;
     TAVProbe& TaskProbe(int index);
     void GetOutputOptions(int index, TOutputOptions& r) const;
+    // The codec threads the task's decoders and encoders use (0: the codec chooses).
+    int TaskCodecThreads(int index) const;
     TAVProbe& AVProbe() { return FAVProbe; }
     const std::string& LastErrMsg() const { return FLastErrMsg; }
 
@@ -254,6 +258,7 @@ class TCustomDUvuviZOD {
     std::string FLastErrMsg;
     int FNextTask = -1;
     bool FThreaded = false;
+    int FTasksAtOnce = 1; // the most tasks the current run keeps running at the same time
     TLogLevel FLogLevel = llInfo;
     int FProgressInterval = 500;
     TConvertPriority FThreadPriority = tpNormal;
@@ -271,6 +276,11 @@ class TCustomDUvuviZOD {
 
 // Only publishes; all behaviour is in TCustomDUvuviZOD.
 class TDUvuviZOD : public TCustomDUvuviZOD {};
+
+// The codec threads a task gets when the user set none: a task running alone lets its codecs
+// choose (they size themselves to the processor), tasks running side by side split the
+// processor threads between them, at least one each.
+int CodecThreadShare(int processorThreads, int tasksAtOnce);
 
 // The library log callback the component installs; public for the tests, which feed it lines.
 void LibraryLogCallback(void* context, int level, const char* format, va_list args);

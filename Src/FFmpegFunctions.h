@@ -97,6 +97,8 @@
     X(av_read_play)                                                                                          \
     X(av_sdp_create)                                                                                         \
     X(av_seek_frame)                                                                                         \
+    X(av_stream_get_side_data)                                                                               \
+    X(av_stream_new_side_data)                                                                               \
     X(av_write_frame)                                                                                        \
     X(av_write_trailer)                                                                                      \
     X(avformat_alloc_context)                                                                                \
@@ -132,6 +134,8 @@
     X(av_channel_layout_uninit)                                                                              \
     X(av_compare_ts)                                                                                         \
     X(av_d2q)                                                                                                \
+    X(av_display_rotation_get)                                                                               \
+    X(av_display_rotation_set)                                                                               \
     X(av_dict_copy)                                                                                          \
     X(av_dict_free)                                                                                          \
     X(av_dict_get)                                                                                           \
@@ -144,7 +148,10 @@
     X(av_frame_ref)                                                                                          \
     X(av_frame_free)                                                                                         \
     X(av_frame_get_buffer)                                                                                   \
+    X(av_frame_get_side_data)                                                                                \
     X(av_frame_make_writable)                                                                                \
+    X(av_frame_new_side_data)                                                                                \
+    X(av_frame_remove_side_data)                                                                             \
     X(av_frame_unref)                                                                                        \
     X(av_free)                                                                                               \
     X(av_freep)                                                                                              \
@@ -185,6 +192,7 @@
     X(av_parse_video_rate)                                                                                   \
     X(av_parse_video_size)                                                                                   \
     X(av_pix_fmt_desc_get)                                                                                   \
+    X(av_pix_fmt_count_planes)                                                                               \
     X(av_realloc)                                                                                            \
     X(av_reduce)                                                                                             \
     X(av_rescale)                                                                                            \

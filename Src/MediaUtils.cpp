@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
+#include <filesystem>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
@@ -81,10 +82,31 @@ std::string OpenErrorText(const std::wstring& fileName, int code) {
         text = "%s: no such file or directory";
         break;
     default:
-        text = "%s: Error while opening file";
-        break;
+        // The system's reason after the text: a full disk, a folder, no permission, a link loop.
+        return Format("%s: Error while opening file: %s", WideText::ToUtf8(fileName).c_str(), ErrorReason(code).c_str());
     }
     return Format(text, WideText::ToUtf8(fileName).c_str());
+}
+
+std::string WriteErrorText(const std::string& what, int code) {
+    // A muxer's refusal of a packet is not a header that failed to parse.
+    if (code == AVERROR(EINVAL) || code == AVERROR_INVALIDDATA)
+        return what + ": Error while writing: " + ErrorReason(code);
+    return OpenErrorText(WideText::FromUtf8(what), code);
+}
+
+std::string ProgramFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.parent_path().string();
+}
+
+std::string ErrorReason(int code) {
+    // The system's own codes need no library; the libraries' tagged codes do.
+    if (code < 0 && code > -4096) return std::strerror(-code);
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (ff::av_strerror(code, reason, sizeof reason) < 0) std::snprintf(reason, sizeof reason, "error %d", code);
+    return reason;
 }
 
 // ---- option store ----

@@ -20,6 +20,12 @@ std::string TimeToText(int64_t microseconds);
 
 // User text for a failed open; Code is the negative error number of the open call.
 std::string OpenErrorText(const std::wstring& fileName, int code);
+// The text for a packet the output refused (what: the call or file that failed).
+std::string WriteErrorText(const std::string& what, int code);
+// The libraries' words for an error code ("No space left on device").
+std::string ErrorReason(int code);
+// The folder of the running program's file (the system's bytes); empty when it cannot be read.
+std::string ProgramFolder();
 
 // The engine's store of generic codec, format and scaler options set by name.
 struct TOptionContexts {

@@ -177,8 +177,31 @@ int WideFileClose(TWideFile& file) {
     return result;
 }
 
+namespace {
+
+// A folder opens for reading like a file and then fails like a file with a broken header; it is
+// told apart before the open, so that the message can say what it is.
+bool NamesFolder(const std::string& url) {
+    std::string path;
+    if (IsWideURL(url))
+        path = WideText::ToUtf8(URLToFileName(url));
+    else if (url.rfind("file:", 0) == 0)
+        path = url.substr(5);
+    else if (url.find("://") == std::string::npos && url.rfind("pipe:", 0) != 0)
+        path = url;
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
 int OpenMediaInput(AVFormatContext** context, const std::string& url, const AVInputFormat* format,
                    AVDictionary** options) {
+    if (NamesFolder(url)) {
+        ff::avformat_free_context(*context);
+        *context = nullptr;
+        return AVERROR(EISDIR);
+    }
     if (!IsWideURL(url)) return ff::avformat_open_input(context, url.c_str(), format, options);
     if (!*context) *context = ff::avformat_alloc_context();
     if (!*context) return AVERROR(ENOMEM);

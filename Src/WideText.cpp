@@ -5,10 +5,31 @@
 
 namespace WideText {
 
+namespace {
+
+constexpr char32_t EscapeBase = 0xDC00;
+
+// The reserved code point for an undecodable byte; U+FFFD for a byte below 0x80, which every
+// encoding here decodes.
+wchar_t Escape(unsigned char byte) {
+    return byte >= 0x80 ? static_cast<wchar_t>(EscapeBase + byte) : L'\uFFFD';
+}
+
+} // namespace
+
+int EscapedByte(wchar_t c) {
+    const auto code = static_cast<char32_t>(c);
+    return code >= EscapeBase + 0x80 && code <= EscapeBase + 0xFF ? static_cast<int>(code - EscapeBase) : -1;
+}
+
 std::string ToUtf8(const std::wstring& text) {
     std::string out;
     out.reserve(text.size());
     for (wchar_t wc : text) {
+        if (const int byte = EscapedByte(wc); byte >= 0) {
+            out += static_cast<char>(byte);
+            continue;
+        }
         auto c = static_cast<char32_t>(wc);
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
         if (c < 0x80) {
@@ -55,8 +76,8 @@ std::wstring FromUtf8(const std::string& text) {
             valid = valid && c >= minimum[extra] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
         }
         if (!valid) {
-            // one replacement character per undecodable byte, and go on with the next byte
-            out += L'\uFFFD';
+            // one reserved code point per undecodable byte, and go on with the next byte
+            out += Escape(b);
             ++i;
             continue;
         }
@@ -71,6 +92,10 @@ std::string ToNarrow(const std::wstring& text) {
     std::mbstate_t state{};
     char buffer[MB_LEN_MAX];
     for (wchar_t wc : text) {
+        if (const int byte = EscapedByte(wc); byte >= 0) {
+            out += static_cast<char>(byte);
+            continue;
+        }
         size_t len = std::wcrtomb(buffer, wc, &state);
         if (len == static_cast<size_t>(-1)) {
             state = std::mbstate_t{};
@@ -92,7 +117,7 @@ std::wstring FromNarrow(const std::string& text) {
         size_t len = std::mbrtowc(&wc, p, left, &state);
         if (len == static_cast<size_t>(-1) || len == static_cast<size_t>(-2)) {
             state = std::mbstate_t{};
-            out += L'\uFFFD';
+            out += Escape(static_cast<unsigned char>(*p));
             ++p;
             --left;
             continue;
@@ -103,6 +128,13 @@ std::wstring FromNarrow(const std::string& text) {
         left -= len;
     }
     return out;
+}
+
+std::string ForDisplay(const std::string& utf8) {
+    std::wstring text = FromUtf8(utf8);
+    for (wchar_t& c : text)
+        if (EscapedByte(c) >= 0) c = L'\uFFFD';
+    return ToUtf8(text);
 }
 
 } // namespace WideText

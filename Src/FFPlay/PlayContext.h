@@ -20,8 +20,13 @@
 
 class TCustomPlayer;
 
-// Decoded audio lands in one fixed buffer; nothing is allocated per block.
+// Decoded audio lands in one buffer of this size; it grows only for a block that resampling to
+// a higher rate makes larger.
 inline constexpr int AudioBufferSize = 288000;
+// Sound below this rate is resampled to it: a device buffer at a few hertz would last minutes,
+// and closing the device waits for it.
+inline constexpr int LowestDeviceSampleRate = 8000;
+inline int DeviceSampleRate(int sourceRate) { return sourceRate < LowestDeviceSampleRate ? LowestDeviceSampleRate : sourceRate; }
 // The read thread pauses while a queue holds more than this.
 inline constexpr int MaxAudioQueueSize = 81920;
 inline constexpr int MaxVideoQueueSize = 1310720;
@@ -36,10 +41,23 @@ enum TPlayEvent : int {
 };
 
 // The picture waiting for display, as YUV 4:2:0 at the video's own size. The overlay buffer is
-// made only on the event-loop thread; the decode thread fills it under OverlayLock.
+// made only on the event-loop thread; the decode thread fills it under OverlayLock, or, when the
+// decoder already gives YUV 4:2:0, keeps a reference to the decoded picture (Frame) and points
+// the planes at it instead of copying.
 struct TPictureSlot {
+    TPictureSlot() = default;
+    TPictureSlot(const TPictureSlot&) = delete;
+    TPictureSlot& operator=(const TPictureSlot&) = delete;
+    ~TPictureSlot();
+    // Lets the decoded picture go and points the planes back at the overlay; under OverlayLock.
+    void UseOverlay();
+
     double Pts = 0;
     std::vector<uint8_t> Overlay;
+    uint8_t* OverlayPlanes[3] = {};
+    int OverlayPitches[3] = {};
+    AVFrame* Frame = nullptr; // the decoded picture shown without a copy, or null
+    // What is shown: the overlay's planes or the decoded picture's.
     uint8_t* Planes[3] = {};
     int Pitches[3] = {};
     int Width = 0;
@@ -92,7 +110,7 @@ struct TPlayContext {
 
     // audio (the device callback thread, unless noted)
     uint32_t AudioDevice = 0;
-    int AudioSampleRate = 0;
+    int AudioSampleRate = 0; // the device's, which the samples handed to it are converted to
     int AudioChannels = 0; // of the signed 16-bit samples handed to the device
     std::vector<uint8_t> AudioBuffer;
     const uint8_t* AudioBlock = nullptr;
@@ -109,7 +127,8 @@ struct TPlayContext {
     AVPacket* AudioPacket = nullptr;
     AVFrame* AudioFrame = nullptr;
     bool AudioDecoderFed = false; // the decoder may hold frames of the last packet sent
-    int SourceSampleFormat = AV_SAMPLE_FMT_S16;
+    int SourceSampleFormat = AV_SAMPLE_FMT_S16; // what the converter was made for
+    int SourceSampleRate = 0;
     SwrContext* Converter = nullptr;
 
     // waveform: written by the device callback, drawn by the event loop

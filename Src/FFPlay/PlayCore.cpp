@@ -46,7 +46,7 @@ void LogForFile(TPlayContext* ctx, const char* suffix) {
 bool OpenAudioDevice(TPlayContext* ctx, AVCodecContext* codec) {
     SDL_AudioSpec wanted{};
     SDL_AudioSpec obtained{};
-    wanted.freq = codec->sample_rate;
+    wanted.freq = DeviceSampleRate(codec->sample_rate);
     wanted.format = AUDIO_S16SYS;
     wanted.channels = static_cast<Uint8>(ctx->AudioChannels);
     wanted.silence = 0;
@@ -55,7 +55,7 @@ bool OpenAudioDevice(TPlayContext* ctx, AVCodecContext* codec) {
     wanted.userdata = ctx;
     ctx->AudioDevice = ff::SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (ctx->AudioDevice == 0) return false;
-    ctx->AudioSampleRate = codec->sample_rate;
+    ctx->AudioSampleRate = wanted.freq;
     return true;
 }
 
@@ -93,6 +93,7 @@ bool OpenStreamComponent(TPlayContext* ctx, int index) {
             return false;
         }
         ctx->SourceSampleFormat = AV_SAMPLE_FMT_S16;
+        ctx->SourceSampleRate = ctx->AudioSampleRate;
     }
     st->discard = AVDISCARD_DEFAULT;
     if (audio) {

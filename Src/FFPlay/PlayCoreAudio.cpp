@@ -17,17 +17,19 @@ constexpr int SilenceBlockSize = 1024;
 const uint8_t Silence[SilenceBlockSize] = {};
 
 bool NeedsConverter(const TPlayContext* ctx, const AVFrame* frame) {
-    return frame->format != AV_SAMPLE_FMT_S16 || frame->ch_layout.nb_channels != ctx->AudioChannels;
+    return frame->format != AV_SAMPLE_FMT_S16 || frame->ch_layout.nb_channels != ctx->AudioChannels ||
+           frame->sample_rate != ctx->AudioSampleRate;
 }
 
-// Makes the converter for the frame's format; false (logged) when it cannot be made.
+// Makes the converter for the frame's format and rate; false (logged) when it cannot be made.
 bool PrepareConverter(TPlayContext* ctx, AVFrame* frame) {
-    if (ctx->Converter && frame->format == ctx->SourceSampleFormat) return true;
+    if (ctx->Converter && frame->format == ctx->SourceSampleFormat && frame->sample_rate == ctx->SourceSampleRate)
+        return true;
     ff::swr_free(&ctx->Converter);
     AVChannelLayout outLayout;
     ff::av_channel_layout_default(&outLayout, ctx->AudioChannels);
     const int result = ff::swr_alloc_set_opts2(
-        &ctx->Converter, &outLayout, AV_SAMPLE_FMT_S16, frame->sample_rate, &frame->ch_layout,
+        &ctx->Converter, &outLayout, AV_SAMPLE_FMT_S16, ctx->AudioSampleRate, &frame->ch_layout,
         static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
     if (result < 0 || ff::swr_init(ctx->Converter) < 0) {
         ff::swr_free(&ctx->Converter);
@@ -39,22 +41,27 @@ bool PrepareConverter(TPlayContext* ctx, AVFrame* frame) {
         return false;
     }
     ctx->SourceSampleFormat = frame->format;
+    ctx->SourceSampleRate = frame->sample_rate;
     return true;
 }
 
-// The frame as signed 16-bit samples in the audio buffer; the byte count, or -1 when the frame
-// cannot be converted.
+// The frame as signed 16-bit samples at the device's rate in the audio buffer; the byte count,
+// or -1 when the frame cannot be converted.
 int FrameToBlock(TPlayContext* ctx, AVFrame* frame) {
-    uint8_t* out = ctx->AudioBuffer.data();
     const int frameBytes = 2 * ctx->AudioChannels;
     if (!NeedsConverter(ctx, frame)) {
-        const int size = std::min(frame->nb_samples * frameBytes, AudioBufferSize);
-        std::memcpy(out, frame->data[0], static_cast<size_t>(size));
+        const int size = std::min(frame->nb_samples * frameBytes, static_cast<int>(ctx->AudioBuffer.size()));
+        std::memcpy(ctx->AudioBuffer.data(), frame->data[0], static_cast<size_t>(size));
         return size;
     }
     if (!PrepareConverter(ctx, frame)) return -1;
-    const int samples = ff::swr_convert(ctx->Converter, &out, AudioBufferSize / frameBytes,
-                                        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    // Resampling up gives more samples than came in; the whole frame goes out as one block.
+    const int64_t needed = static_cast<int64_t>(ff::swr_get_out_samples(ctx->Converter, frame->nb_samples)) * frameBytes;
+    if (needed > static_cast<int64_t>(ctx->AudioBuffer.size())) ctx->AudioBuffer.resize(static_cast<size_t>(needed));
+    uint8_t* out = ctx->AudioBuffer.data();
+    const int samples =
+        ff::swr_convert(ctx->Converter, &out, static_cast<int>(ctx->AudioBuffer.size() / static_cast<size_t>(frameBytes)),
+                        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (samples < 0) {
         ctx->Owner->DoLog(ltError, "av_audio_convert() failed", false);
         return -1;

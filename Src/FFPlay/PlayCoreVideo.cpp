@@ -3,6 +3,7 @@
 
 #include "FFPlay/Player.h"
 #include "FFmpegFunctions.h"
+#include "PictureRotation.h"
 
 #include <chrono>
 #include <cmath>
@@ -39,6 +40,34 @@ bool WaitForSlot(TPlayContext* ctx, int width, int height) {
     return true;
 }
 
+// Keeps a reference to the decoded picture and points the slot's planes at it; false when no
+// reference could be taken.
+bool ShowDecodedPicture(TPictureSlot& slot, AVFrame* frame) {
+    if (!slot.Frame) slot.Frame = ff::av_frame_alloc();
+    if (!slot.Frame) return false;
+    ff::av_frame_unref(slot.Frame);
+    if (ff::av_frame_ref(slot.Frame, frame) < 0) return false;
+    for (int i = 0; i < 3; ++i) {
+        slot.Planes[i] = slot.Frame->data[i];
+        slot.Pitches[i] = slot.Frame->linesize[i];
+    }
+    return true;
+}
+
+// The picture converted into the slot's overlay; false (logged) when no converter can be made.
+bool ConvertIntoOverlay(TPlayContext* ctx, AVFrame* frame) {
+    ctx->Scaler = ff::sws_getCachedContext(ctx->Scaler, frame->width, frame->height,
+                                           static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
+                                           AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!ctx->Scaler) {
+        ctx->Owner->DoLog(ltError, "Cannot initialize the conversion context.", false);
+        return false;
+    }
+    TPictureSlot& slot = ctx->Slot;
+    ff::sws_scale(ctx->Scaler, frame->data, frame->linesize, 0, frame->height, slot.Planes, slot.Pitches);
+    return true;
+}
+
 int OutputPicture(TPlayContext* ctx, AVFrame* frame, double pts) {
     // a damaged picture without a size has nothing to show
     if (frame->width <= 0 || frame->height <= 0) return 0;
@@ -49,22 +78,17 @@ int OutputPicture(TPlayContext* ctx, AVFrame* frame, double pts) {
     // the handler runs before the overlay is locked: the picture still on screen stays available
     // to a redisplay and to CurrentFrame however long it takes
     const bool hooked = owner->HookPicture(frame, std::llround(pts * 1000000.0) - ctx->StartTime);
-    if (!hooked) {
-        ctx->Scaler = ff::sws_getCachedContext(
-            ctx->Scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
-            frame->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!ctx->Scaler) {
-            owner->DoLog(ltError, "Cannot initialize the conversion context.", false);
-            return -1;
-        }
-    }
     {
         std::lock_guard<std::mutex> lock(slot.OverlayLock);
-        if (hooked)
-            owner->HookedPictureToYUV(slot.Planes, slot.Pitches, frame->height);
-        else
-            ff::sws_scale(ctx->Scaler, frame->data, frame->linesize, 0, frame->height, slot.Planes,
-                          slot.Pitches);
+        // A decoded picture that already is what the display takes is shown as it is.
+        const bool asDecoded = !hooked && frame->format == AV_PIX_FMT_YUV420P && ShowDecodedPicture(slot, frame);
+        if (!asDecoded) {
+            slot.UseOverlay();
+            if (hooked)
+                owner->HookedPictureToYUV(slot.Planes, slot.Pitches, frame->height);
+            else if (!ConvertIntoOverlay(ctx, frame))
+                return -1;
+        }
         slot.Pts = pts;
     }
     std::lock_guard<std::mutex> lock(ctx->PictureMutex);
@@ -74,11 +98,27 @@ int OutputPicture(TPlayContext* ctx, AVFrame* frame, double pts) {
 
 } // namespace
 
+TPictureSlot::~TPictureSlot() {
+    ff::av_frame_free(&Frame);
+}
+
+void TPictureSlot::UseOverlay() {
+    if (Frame) ff::av_frame_unref(Frame);
+    for (int i = 0; i < 3; ++i) {
+        Planes[i] = OverlayPlanes[i];
+        Pitches[i] = OverlayPitches[i];
+    }
+}
+
 void VideoDecodeThread(TPlayContext* ctx) {
     AVCodecContext* codec = ctx->VideoCodec;
     const AVRational timeBase = ctx->VideoStream->time_base;
     AVPacket* packet = ff::av_packet_alloc();
     AVFrame* frame = ff::av_frame_alloc();
+    // Pictures whose stream asks for a turn are shown upright: turned into the rotator's own
+    // frame, which the slot may keep a reference to like any decoded picture.
+    const int rotation = StreamRotation(ctx->VideoStream);
+    TPictureRotator rotator;
     bool drained = false; // the decoder was told the stream ended and has nothing more to give
     bool failed = !packet || !frame;
     while (!failed) {
@@ -103,7 +143,11 @@ void VideoDecodeThread(TPlayContext* ctx) {
         while (!failed && ff::avcodec_receive_frame(codec, frame) == 0) {
             const int64_t stamp = frame->best_effort_timestamp;
             const double pts = stamp != AV_NOPTS_VALUE ? stamp * av_q2d(timeBase) : 0;
-            failed = OutputPicture(ctx, frame, pts) < 0;
+            AVFrame* picture = rotation != 0 ? rotator.Rotate(frame, rotation) : frame;
+            if (picture)
+                failed = OutputPicture(ctx, picture, pts) < 0;
+            else
+                ctx->Owner->DoLog(ltError, "Cannot turn the picture upright.", false);
             ff::av_frame_unref(frame);
         }
     }

@@ -5,8 +5,10 @@
 
 #include "FFPlay/Player.h"
 #include "FFmpegFunctions.h"
+#include "PictureRotation.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -14,14 +16,24 @@ int Align32(int value) {
     return (value + 31) & ~31;
 }
 
+// The codec's picture size as shown: the decode thread turns the pictures upright.
+void UprightCodecSize(const TPlayContext* ctx, int& width, int& height) {
+    width = ctx->VideoCodec->width;
+    height = ctx->VideoCodec->height;
+    if (SwapsSides(StreamRotation(ctx->VideoStream))) std::swap(width, height);
+}
+
 void DrawPicture(TPlayContext* ctx, TVideoHost* host) {
     TPictureSlot& slot = ctx->Slot;
     std::lock_guard<std::mutex> lock(slot.OverlayLock);
     if (slot.Overlay.empty()) return;
     const AVCodecContext* codec = ctx->VideoCodec;
+    // the slot holds the picture turned upright, its pixels turned with it
+    const int rotation = StreamRotation(ctx->VideoStream);
     const double aspect =
         DisplayAspectRatio(ctx->Owner->AspectRatio(), ctx->Area, slot.Width, slot.Height,
-                           ctx->VideoStream->sample_aspect_ratio, codec->sample_aspect_ratio);
+                           RotatedSampleAspect(ctx->VideoStream->sample_aspect_ratio, rotation),
+                           RotatedSampleAspect(codec->sample_aspect_ratio, rotation));
     TVideoPicture picture;
     for (int i = 0; i < 3; ++i) {
         picture.Planes[i] = slot.Planes[i];
@@ -59,9 +71,11 @@ void DrawAudioWaveform(TPlayContext* ctx, TVideoHost* host) {
 void OpenVideoSurface(TPlayContext* ctx) {
     const TCustomPlayer* owner = ctx->Owner;
     const bool hasVideo = ctx->VideoStream != nullptr;
+    int width = 0;
+    int height = 0;
+    if (hasVideo) UprightCodecSize(ctx, width, height);
     const TDisplaySize size =
-        DrawingSurfaceSize(owner->ScreenWidth(), owner->ScreenHeight(), hasVideo,
-                           hasVideo ? ctx->VideoCodec->width : 0, hasVideo ? ctx->VideoCodec->height : 0);
+        DrawingSurfaceSize(owner->ScreenWidth(), owner->ScreenHeight(), hasVideo, width, height);
     ctx->Area = {0, 0, size.Width, size.Height};
     ctx->SurfaceOpen = true;
 }
@@ -73,8 +87,9 @@ void AllocatePicture(TPlayContext* ctx) {
     {
         // the buffer takes the picture that waits for it, whatever size the codec last reported
         std::lock_guard<std::mutex> lock(ctx->PictureMutex);
-        width = slot.WantedWidth > 0 ? slot.WantedWidth : ctx->VideoCodec->width;
-        height = slot.WantedHeight > 0 ? slot.WantedHeight : ctx->VideoCodec->height;
+        UprightCodecSize(ctx, width, height);
+        if (slot.WantedWidth > 0) width = slot.WantedWidth;
+        if (slot.WantedHeight > 0) height = slot.WantedHeight;
     }
     {
         std::lock_guard<std::mutex> lock(slot.OverlayLock);
@@ -87,11 +102,12 @@ void AllocatePicture(TPlayContext* ctx) {
         // black until the first picture arrives
         std::fill(slot.Overlay.begin(), slot.Overlay.begin() + static_cast<ptrdiff_t>(lumaSize), uint8_t(16));
         std::fill(slot.Overlay.begin() + static_cast<ptrdiff_t>(lumaSize), slot.Overlay.end(), uint8_t(128));
-        slot.Planes[0] = slot.Overlay.data();
-        slot.Planes[1] = slot.Planes[0] + lumaSize;
-        slot.Planes[2] = slot.Planes[1] + chromaSize;
-        slot.Pitches[0] = lumaPitch;
-        slot.Pitches[1] = slot.Pitches[2] = chromaPitch;
+        slot.OverlayPlanes[0] = slot.Overlay.data();
+        slot.OverlayPlanes[1] = slot.OverlayPlanes[0] + lumaSize;
+        slot.OverlayPlanes[2] = slot.OverlayPlanes[1] + chromaSize;
+        slot.OverlayPitches[0] = lumaPitch;
+        slot.OverlayPitches[1] = slot.OverlayPitches[2] = chromaPitch;
+        slot.UseOverlay();
         slot.Width = width;
         slot.Height = height;
     }

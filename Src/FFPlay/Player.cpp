@@ -4,10 +4,12 @@
 #include "FFmpegFunctions.h"
 #include "FFmpegLoader.h"
 #include "MainThread.h"
+#include "PictureRotation.h"
 
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -159,6 +161,8 @@ bool TCustomPlayer::Open(const std::wstring& fileName, TVideoHost* window) {
         if (ctx->VideoCodec && ctx->VideoCodec->width > 0) {
             width = ctx->VideoCodec->width;
             height = ctx->VideoCodec->height;
+            // the pictures are shown upright
+            if (SwapsSides(StreamRotation(ctx->VideoStream))) std::swap(width, height);
         }
         int screenWidth = FScreenWidth;
         int screenHeight = FScreenHeight;
@@ -336,7 +340,11 @@ TBitmap& TCustomPlayer::CurrentFrame(int64_t& APTS) {
         APTS = -1;
         return bitmap;
     }
-    bitmap.SetSize(ctx->VideoCodec->width, ctx->VideoCodec->height);
+    int width = ctx->VideoCodec->width;
+    int height = ctx->VideoCodec->height;
+    // the slot holds the picture upright
+    if (SwapsSides(StreamRotation(ctx->VideoStream))) std::swap(width, height);
+    bitmap.SetSize(width, height);
     TPictureSlot& slot = ctx->Slot;
     std::lock_guard<std::mutex> overlayLock(slot.OverlayLock);
     APTS = std::llround(slot.Pts * 1000000.0) - ctx->StartTime;

@@ -220,6 +220,31 @@ void TTranscoder::DrainResampler(TOutputStream& ost) {
     }
 }
 
+void TTranscoder::PadWithSilence(TOutputStream& ost) {
+    AVCodecContext* enc = ost.Enc;
+    const bool shortLast = enc->codec && (enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+    if (ost.Finished || VariableFrameSize(enc) || shortLast) return;
+    // An encoder that takes whole blocks only gets the last one filled up with silence; one that
+    // keeps samples back without being flushable (the transform overlap of AC-3 and WMA) also
+    // gets enough silence after the sound to push the last real samples out.
+    const bool flushable = enc->codec && (enc->codec->capabilities & AV_CODEC_CAP_DELAY);
+    const int held = flushable ? 0 : std::max(enc->initial_padding, 0);
+    const int queued = ff::av_audio_fifo_size(ost.Fifo);
+    int silence = (enc->frame_size - queued % enc->frame_size) % enc->frame_size;
+    while (silence < held)
+        silence += enc->frame_size;
+    if (silence == 0 || (queued == 0 && held == 0)) return;
+    const TOwnedFrame block = AllocateFrame();
+    if (!block) E.Fail("av_malloc failed");
+    block->format = enc->sample_fmt;
+    block->nb_samples = silence;
+    ff::av_channel_layout_copy(&block->ch_layout, &enc->ch_layout);
+    if (ff::av_frame_get_buffer(block.get(), 0) < 0) E.Fail("av_malloc failed");
+    ff::av_samples_set_silence(block->extended_data, 0, silence, enc->ch_layout.nb_channels, enc->sample_fmt);
+    if (ff::av_audio_fifo_write(ost.Fifo, reinterpret_cast<void**>(block->extended_data), silence) < silence)
+        E.Fail("av_fifo_realloc2() failed");
+}
+
 // Blocks follow one another without holes: the input clock moves the next block only when it has
 // jumped ahead by more than the drift threshold (a real gap in the source). Smaller steps are the
 // container's timestamp rounding (Matroska counts milliseconds) and would leave holes that
@@ -253,8 +278,10 @@ void TTranscoder::EncodeQueuedAudio(TOutputStream& ost, bool last) {
         }
         if (samples > room) samples = static_cast<int>(room);
         if (!variable && available < samples) {
-            // A short last frame only where the encoder takes one; the rest is under a frame.
-            if (!last || !shortLast) return;
+            // The rest is under a frame: it waits for more, or at the end goes out as a short
+            // last frame, which the codec library pads with silence for an encoder that only
+            // takes whole frames, so the output keeps all of the sound.
+            if (!last) return;
             samples = available;
         }
         const TOwnedFrame block = AllocateFrame();

@@ -160,6 +160,9 @@ class TCustomFFmpeg : public TEngineOptionState {
     bool SetGenericOption(const std::string& name, const std::string& value);
     bool SetGenericIntOption(const std::string& name, int value);
     void SetVerbose(int level);
+    // The codec threads to use when "threads" was not given (0: the codec chooses); applied to
+    // every decoder and encoder when the pass opens them.
+    void SetAutomaticCodecThreads(int count);
     void SetFrameRate(const std::string& text);
     void SetFrameSize(const std::string& text);
     void SetAspectRatio(const std::string& text);

@@ -91,6 +91,9 @@ struct TEngineOptionState {
     uint32_t VideoCodecTag = 0;
     bool SameQuality = false;
     bool Deinterlace = false;
+    // -noautorotate: pictures are encoded as coded, not turned the way their stream's display
+    // matrix asks. An input opened before it offers the next output its turned size.
+    bool NoAutoRotate = false;
     int TopFieldFirst = -1;
     int MeThreshold = 0;
     int IntraDcPrecision = 8;
@@ -147,6 +150,7 @@ struct TEngineOptionState {
     bool UsingVHook = false;
     int Verbose = 1;
     int CodecThreadCount = 1; // 0 = as many as the codec library chooses
+    bool CodecThreadsChosen = false; // "threads" was given: an automatic share does not replace it
     bool InputSync = false;
     int64_t LimitFileSize = 0; // bytes; 0 = none
     TExistingOutputs ExistingOutputs = eoCallerChecked;

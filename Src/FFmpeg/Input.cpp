@@ -4,6 +4,7 @@
 #include "FFmpeg/StartSeek.h"
 #include "FFmpegFunctions.h"
 #include "FFmpegLoader.h"
+#include "PictureRotation.h"
 #include "UnicodeProtocol.h"
 #include "WideText.h"
 
@@ -147,15 +148,20 @@ void TCustomFFmpeg::TakeInputStream(AVFormatContext* ic, unsigned index, AVCodec
     case AVMEDIA_TYPE_VIDEO: {
         ApplyOptions(OptionContexts, ctx, OptionContexts.CodecOptions[AVMEDIA_TYPE_VIDEO],
                      AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
-        FrameHeight = ctx->height;
-        FrameWidth = ctx->width;
-        const AVRational sar =
-            st->sample_aspect_ratio.num ? st->sample_aspect_ratio : ctx->sample_aspect_ratio;
+        // The output takes the size and shape of the pictures the pass hands on: turned upright
+        // when the stream's display matrix asks for it.
+        const TPictureShape shape =
+            RotatedShape({ctx->width, ctx->height, ctx->pix_fmt,
+                          st->sample_aspect_ratio.num ? st->sample_aspect_ratio : ctx->sample_aspect_ratio},
+                         NoAutoRotate ? 0 : StreamRotation(st));
+        FrameHeight = shape.Height;
+        FrameWidth = shape.Width;
+        const AVRational sar = shape.SampleAspect;
         const float aspect = sar.num && sar.den ? static_cast<float>(av_q2d(sar)) : 0.0f;
-        if (ctx->width * ctx->height != 0)
-            FrameAspectRatio = aspect != 0
-                                   ? static_cast<float>(ctx->width) * aspect / static_cast<float>(ctx->height)
-                                   : static_cast<float>(ctx->width) / static_cast<float>(ctx->height);
+        if (shape.Width != 0 && shape.Height != 0)
+            FrameAspectRatio =
+                aspect != 0 ? static_cast<float>(shape.Width) * aspect / static_cast<float>(shape.Height)
+                            : static_cast<float>(shape.Width) / static_cast<float>(shape.Height);
         else
             FrameAspectRatio = aspect != 0 ? aspect : 4.0f / 3.0f;
         FramePixFmt = ctx->pix_fmt == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : ctx->pix_fmt;

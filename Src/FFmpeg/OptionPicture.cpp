@@ -4,6 +4,9 @@
 #include "FFmpegFunctions.h"
 #include "OptionValues.h"
 
+#include <climits>
+#include <cstdint>
+
 namespace {
 
 const char* SideName(char side) {
@@ -31,6 +34,9 @@ void TCustomFFmpeg::SetFrameRate(const std::string& text) {
 
 void TCustomFFmpeg::OptFrameSize(const std::string&, const std::string& value) {
     if (ff::av_parse_video_size(&FrameWidth, &FrameHeight, value.c_str()) < 0) Fail("Incorrect frame size");
+    // The picture libraries' own limit: a picture's bytes must stay countable in an int.
+    if ((static_cast<int64_t>(FrameWidth) + 128) * (static_cast<int64_t>(FrameHeight) + 128) >= INT_MAX / 8)
+        Fail("Frame size " + value + " is too large");
     // The size stays stored even when it is refused here.
     if (FrameWidth % 2 != 0 || FrameHeight % 2 != 0) Fail("Frame size must be a multiple of 2");
 }

@@ -91,6 +91,10 @@ void TCustomFFmpeg::SetVerbose(int level) {
     SetLibraryLogScale(level);
 }
 
+void TCustomFFmpeg::SetAutomaticCodecThreads(int count) {
+    if (!CodecThreadsChosen) CodecThreadCount = std::max(0, count);
+}
+
 void TCustomFFmpeg::OptVerbose(const std::string&, const std::string& value) {
     SetVerbose(OptionValues::ParseInt(value));
 }
@@ -115,6 +119,7 @@ void TCustomFFmpeg::OptThreads(const std::string&, const std::string& value) {
     const int count = OptionValues::ParseInt(value);
     if (count < 0) Fail("threads must be 0 (automatic) or more");
     CodecThreadCount = count;
+    CodecThreadsChosen = true;
 }
 
 // ---- times ----

@@ -99,6 +99,7 @@ const TCustomFFmpeg::TOptionEntry* TCustomFFmpeg::FindOptionEntry(const std::str
         flag("isync", &S::InputSync),
         toggle("copyts", &S::CopyTs),
         toggle("xerror", &S::ExitOnError),
+        toggle("noautorotate", &S::NoAutoRotate),
 
         integer("loop_output", &S::LoopOutput),
         integer("vsync", &S::VideoSyncMethod),

@@ -2,6 +2,7 @@
 
 #include "Engine.h"
 #include "FFmpegFunctions.h"
+#include "MediaUtils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -159,8 +160,7 @@ uint32_t FourCC(const std::string& tag) {
 }
 
 std::string DefaultVStatsFileName() {
-    std::error_code error;
-    std::string folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
+    std::string folder = ProgramFolder();
     if (!folder.empty() && folder.back() != '/') folder += '/';
     const std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -47,7 +47,7 @@ template <typename T> bool Listed(const T* list, T end, T value) {
 }
 
 AVRational SampleAspect(float frameAspect, int width, int height) {
-    const double ratio = width * height != 0 ? static_cast<double>(frameAspect) * height / width
+    const double ratio = width != 0 && height != 0 ? static_cast<double>(frameAspect) * height / width
                                              : static_cast<double>(frameAspect) * 3 / 4;
     return DoubleToRational(ratio, 255);
 }
@@ -67,6 +67,28 @@ void UseCodecDefaults(TOutputStream& stream, const AVCodec* codec) {
     fresh->flags2 |= old->flags2;
     ff::avcodec_free_context(&stream.Codec);
     stream.Codec = fresh;
+}
+
+// The stream's encoder: the one named, else the container's default for the type; the stream's
+// context is made anew with the encoder's defaults and takes the generic options set for the type.
+const AVCodec* ChooseEncoder(TCustomFFmpeg& engine, TOutputStream& stream, AVFormatContext* oc,
+                             const std::optional<std::string>& codecName, AVMediaType type) {
+    AVCodecContext* ctx = stream.Codec;
+    const AVCodec* codec;
+    if (codecName) {
+        codec = engine.FindCodecByName(*codecName, type, true);
+        if (!codec) throw FFmpegException(engine.LastError());
+        ctx->codec_id = codec->id;
+    } else {
+        ctx->codec_id = ff::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, type);
+        codec = ff::avcodec_find_encoder(ctx->codec_id);
+    }
+    UseCodecDefaults(stream, codec);
+    if (AVCodecContext* options = engine.OptionContexts.CodecOptions[type]) {
+        const int kind = type == AVMEDIA_TYPE_VIDEO ? AV_OPT_FLAG_VIDEO_PARAM : AV_OPT_FLAG_AUDIO_PARAM;
+        ApplyOptions(engine.OptionContexts, stream.Codec, options, kind | AV_OPT_FLAG_ENCODING_PARAM);
+    }
+    return codec;
 }
 
 struct TFromSource {
@@ -166,19 +188,8 @@ void TCustomFFmpeg::new_video_stream(AVFormatContext* oc, int file) {
             SampleAspect(FrameAspectRatio, FrameWidth, FrameHeight);
     } else {
         AVRational rate = FrameRate.num ? FrameRate : AVRational{25, 1};
-        if (codecName) {
-            codec = FindCodecByName(*codecName, AVMEDIA_TYPE_VIDEO, true);
-            if (!codec) throw FFmpegException(LastError());
-            ctx->codec_id = codec->id;
-        } else {
-            ctx->codec_id = ff::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AVMEDIA_TYPE_VIDEO);
-            codec = ff::avcodec_find_encoder(ctx->codec_id);
-        }
-        UseCodecDefaults(stream, codec);
+        codec = ChooseEncoder(*this, stream, oc, codecName, AVMEDIA_TYPE_VIDEO);
         ctx = stream.Codec;
-        if (videoOptions)
-            ApplyOptions(OptionContexts, ctx, videoOptions,
-                         AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
         if (codec && codec->supported_framerates && !ForceFps)
             rate = codec->supported_framerates[ff::av_find_nearest_q_idx(rate, codec->supported_framerates)];
         ctx->framerate = rate;
@@ -235,19 +246,8 @@ void TCustomFFmpeg::new_audio_stream(AVFormatContext* oc, int file) {
         stream.StreamCopy = true;
         ff::av_channel_layout_default(&ctx->ch_layout, AudioChannels);
     } else {
-        if (codecName) {
-            codec = FindCodecByName(*codecName, AVMEDIA_TYPE_AUDIO, true);
-            if (!codec) throw FFmpegException(LastError());
-            ctx->codec_id = codec->id;
-        } else {
-            ctx->codec_id = ff::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AVMEDIA_TYPE_AUDIO);
-            codec = ff::avcodec_find_encoder(ctx->codec_id);
-        }
-        UseCodecDefaults(stream, codec);
+        codec = ChooseEncoder(*this, stream, oc, codecName, AVMEDIA_TYPE_AUDIO);
         ctx = stream.Codec;
-        if (audioOptions)
-            ApplyOptions(OptionContexts, ctx, audioOptions,
-                         AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
         if (AudioQScale > -99999) {
             ctx->flags |= AV_CODEC_FLAG_QSCALE;
             stream.Quality = FF_QP2LAMBDA * AudioQScale;

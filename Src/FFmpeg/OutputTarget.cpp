@@ -4,6 +4,7 @@
 
 #include "Engine.h"
 #include "FFmpegFunctions.h"
+#include "MediaUtils.h"
 #include "UnicodeProtocol.h"
 #include "WideText.h"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,7 +94,16 @@ std::string TemporaryURL(const std::string& url) {
     const std::string path = url.substr(prefix.size());
     const size_t slash = path.rfind('/');
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    return prefix + path.substr(0, nameStart) + "." + path.substr(nameStart) + ".part";
+    const std::string name = path.substr(nameStart);
+    std::string temporary = "." + name + ".part";
+    if (temporary.size() > NAME_MAX) {
+        // A name near the file system's limit: its start and a hash of the whole name, so that
+        // two long names with the same start still get temporary names of their own.
+        char hash[16];
+        std::snprintf(hash, sizeof hash, "~%08zx", std::hash<std::string>{}(name) & 0xFFFFFFFFu);
+        temporary = "." + name.substr(0, NAME_MAX - 1 - std::strlen(hash) - 5) + hash + ".part";
+    }
+    return prefix + path.substr(0, nameStart) + temporary;
 }
 
 namespace {
@@ -112,9 +123,7 @@ void RedirectOwnURLToTemporary(AVFormatContext* context) {
 }
 
 std::string UnfinishedOutputText(const std::string& displayName, int code) {
-    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
-    if (ff::av_strerror(code, reason, sizeof reason) < 0) std::snprintf(reason, sizeof reason, "error %d", code);
-    return "Could not finish '" + displayName + "': " + reason;
+    return "Could not finish '" + displayName + "': " + ErrorReason(code);
 }
 
 void RegisterTemporaryOutput(const std::string& diskName) {
@@ -194,13 +203,19 @@ bool TCustomFFmpeg::OpenOutputTarget(const std::wstring& fileName, const std::st
             refusal = "Output '" + target.DisplayName + "' is given twice";
     if (refusal.empty() && ExistingOutputs == eoRefuse && target.Existing)
         refusal = "File '" + target.DisplayName + "' already exists (-y replaces it)";
+    // The temporary name may fit where the final one does not: found out now, not after the run.
+    const size_t slash = target.FinalName.rfind('/');
+    if (refusal.empty() && temporary && target.FinalName.size() - (slash == std::string::npos ? 0 : slash + 1) > NAME_MAX)
+        refusal = "Could not open '" + target.DisplayName + "': " + ErrorReason(AVERROR(ENAMETOOLONG));
     if (!refusal.empty()) {
         FLastError = refusal;
         return false;
     }
-    if (ownFile && OpenMediaOutput(oc, writeURL, AVIO_FLAG_WRITE, nullptr) < 0) {
-        FLastError = "Could not open '" + target.DisplayName + "'";
-        return false;
+    if (ownFile) {
+        if (const int opened = OpenMediaOutput(oc, writeURL, AVIO_FLAG_WRITE, nullptr); opened < 0) {
+            FLastError = "Could not open '" + target.DisplayName + "': " + ErrorReason(opened);
+            return false;
+        }
     }
     if (temporary) {
         RedirectOwnURLToTemporary(oc);

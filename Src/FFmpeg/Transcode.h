@@ -6,6 +6,7 @@
 
 #include "Engine.h"
 #include "FFmpeg/FrameFilter.h"
+#include "PictureRotation.h"
 
 #include <array>
 #include <cstdint>
@@ -40,6 +41,10 @@ struct TInputStream {
     float Quality = 0; // of the last decoded picture
     std::unique_ptr<TFrameFilter> Filters;      // the user's chain (with UsingFilters)
     std::unique_ptr<TFrameFilter> Deinterlacer; // with Deinterlace
+    // Degrees clockwise the decoded pictures are turned to stand upright, before the hooks, crop,
+    // scale, pads and filters see them.
+    int Rotation = 0;
+    std::unique_ptr<TPictureRotator> Rotator; // with a rotation
 };
 
 // What the encoder said about the last packet it produced.
@@ -123,11 +128,14 @@ class TTranscoder {
     void PrepareStream(TOutputStream& ost);
     void PrepareStreamCopy(TOutputStream& ost, TInputStream& ist);
     void PrepareVideoEncoding(TOutputStream& ost, TInputStream& ist);
+    // Size, format and pixel shape of the stream's pictures as the output path receives them.
+    TPictureShape DecodedShape(const TInputStream& ist) const;
     bool ConfigureFilters(TOutputStream& ost, TInputStream& ist);
     void OpenPassLog(TOutputStream& ost, int index);
     void LogStreamMapping();
     void OpenEncoders();
     void OpenBitstreamFilters(TOutputStream& ost);
+    void ApplyAutomaticCodecThreads();
     void OpenDecoders();
     void CopyMetaData();
     void WriteHeaders();
@@ -166,6 +174,9 @@ class TTranscoder {
     void EnsureResampler(TOutputStream& ost, const AVFrame* frame);
     void ConvertIntoFifo(TOutputStream& ost, const uint8_t* const* input, int count);
     void DrainResampler(TOutputStream& ost);
+    // At the end of the sound: silence that completes the last block and, for an encoder that
+    // holds samples back, pushes them out.
+    void PadWithSilence(TOutputStream& ost);
     void QueueSilence(TOutputStream& ost, int samples);
     int64_t NextBlockPts(const TOutputStream& ost) const;
     void EncodeQueuedAudio(TOutputStream& ost, bool last);

@@ -447,6 +447,7 @@ void TTranscoder::FlushEncoders(TInputStream& ist) {
         switch (ost.Enc->codec_type) {
         case AVMEDIA_TYPE_AUDIO: {
             DrainResampler(ost);
+            PadWithSilence(ost);
             EncodeQueuedAudio(ost, true);
             const int64_t size = Encode(ost, nullptr);
             if (size < 0) E.Fail("Audio encoding failed");
@@ -526,7 +527,7 @@ void TTranscoder::WritePacket(TOutputStream& ost, AVPacket* pkt) {
     }
     AVFormatContext* oc = E.OutputFiles[static_cast<size_t>(ost.FileIndex)];
     const int written = ff::av_interleaved_write_frame(oc, pkt);
-    if (written < 0) E.Fail(OpenErrorText(L"av_interleaved_write_frame()", written));
+    if (written < 0) E.Fail(WriteErrorText("av_interleaved_write_frame()", written));
     if (TOutputTarget* target = E.TargetOf(oc)) ++target->Packets;
 }
 

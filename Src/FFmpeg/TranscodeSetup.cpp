@@ -68,6 +68,7 @@ void TTranscoder::Setup() {
     for (size_t f = 0; f < E.OutputFiles.size(); ++f)
         ff::av_dump_format(E.OutputFiles[f], static_cast<int>(f), E.OutputFiles[f]->url, 1);
     LogStreamMapping();
+    ApplyAutomaticCodecThreads();
     OpenEncoders();
     OpenDecoders();
     for (TInputStream& ist : Ist) {
@@ -248,10 +249,34 @@ void TTranscoder::PrepareStreamCopy(TOutputStream& ost, TInputStream& ist) {
     }
 }
 
+TPictureShape TTranscoder::DecodedShape(const TInputStream& ist) const {
+    const AVCodecContext* dec = ist.Dec;
+    return RotatedShape({dec->width, dec->height, dec->pix_fmt, dec->sample_aspect_ratio}, ist.Rotation);
+}
+
 void TTranscoder::PrepareVideoEncoding(TOutputStream& ost, TInputStream& ist) {
     AVCodecContext* enc = ost.Enc;
-    const AVCodecContext* dec = ist.Dec;
+    // Crop, scale and filters take the pictures turned upright (a copied stream is never turned).
+    ist.Rotation = E.NoAutoRotate ? 0 : StreamRotation(ist.St);
+    if (ist.Rotation != 0)
+        E.Log(1, Format("Stream #%d.%d: the pictures are turned %d degrees clockwise to stand upright",
+                        ist.FileIndex, ist.StreamIndex, ist.Rotation));
+    const TPictureShape dec = DecodedShape(ist);
+    // A damaged file can leave a stream without a known picture size or pixel format: the scaler
+    // would be asked to convert from nothing (the library asserts on that).
+    if (dec.Width <= 0 || dec.Height <= 0 || dec.PixelFormat == AV_PIX_FMT_NONE)
+        E.Fail(Format("Cannot convert the pictures of input stream #%d.%d: their size or pixel format is unknown "
+                      "(a damaged file?)",
+                      ist.FileIndex, ist.StreamIndex));
     ost.Crop = E.CropTop || E.CropBottom || E.CropLeft || E.CropRight;
+    // The crop options were checked against the size known when they were set, which a frame
+    // size given before them or a later input can change: check them against the decoded size.
+    if (dec.Height > 0 && static_cast<int64_t>(E.CropTop) + E.CropBottom >= dec.Height)
+        E.Fail("Vertical crop dimensions are outside the range of the original image.\n"
+               "Remember to crop first and scale second.");
+    if (dec.Width > 0 && static_cast<int64_t>(E.CropLeft) + E.CropRight >= dec.Width)
+        E.Fail("Horizontal crop dimensions are outside the range of the original image.\n"
+               "Remember to crop first and scale second.");
     ost.Pad = E.PadTop || E.PadBottom || E.PadLeft || E.PadRight;
     if (ost.Crop) {
         ost.TopBand = E.CropTop;
@@ -267,9 +292,9 @@ void TTranscoder::PrepareVideoEncoding(TOutputStream& ost, TInputStream& ist) {
     if (E.UsingFilters && !ConfigureFilters(ost, ist))
         E.Fail(E.FLastError.empty() ? std::string("Error opening filters!")
                                     : "Error opening filters: " + E.FLastError);
-    ost.Resize = enc->width != dec->width - E.CropLeft - E.CropRight + E.PadLeft + E.PadRight ||
-                 enc->height != dec->height - E.CropTop - E.CropBottom + E.PadTop + E.PadBottom ||
-                 enc->pix_fmt != dec->pix_fmt;
+    ost.Resize = enc->width != dec.Width - E.CropLeft - E.CropRight + E.PadLeft + E.PadRight ||
+                 enc->height != dec.Height - E.CropTop - E.CropBottom + E.PadTop + E.PadBottom ||
+                 enc->pix_fmt != dec.PixelFormat;
     if (ost.Pad || (ost.Resize && !E.UsingFilters)) {
         ost.TempPicture = ff::av_frame_alloc();
         if (ost.TempPicture) {
@@ -285,10 +310,10 @@ void TTranscoder::PrepareVideoEncoding(TOutputStream& ost, TInputStream& ist) {
         if (E.OptionContexts.ScalerOptions)
             ff::av_opt_get_int(E.OptionContexts.ScalerOptions, "sws_flags", 0, &flags);
         E.SwsFlags = static_cast<int>(flags);
-        ost.Scaler = ff::sws_getContext(dec->width - E.CropLeft - E.CropRight,
-                                        dec->height - E.CropTop - E.CropBottom, dec->pix_fmt,
-                                        enc->width - E.PadLeft - E.PadRight, enc->height - E.PadTop - E.PadBottom,
-                                        enc->pix_fmt, E.SwsFlags, nullptr, nullptr, nullptr);
+        ost.Scaler = ff::sws_getContext(
+            dec.Width - E.CropLeft - E.CropRight, dec.Height - E.CropTop - E.CropBottom,
+            static_cast<AVPixelFormat>(dec.PixelFormat), enc->width - E.PadLeft - E.PadRight,
+            enc->height - E.PadTop - E.PadBottom, enc->pix_fmt, E.SwsFlags, nullptr, nullptr, nullptr);
         if (!ost.Scaler) E.Fail("Cannot get resampling context");
     }
 }
@@ -299,19 +324,19 @@ bool TTranscoder::ConfigureFilters(TOutputStream& ost, TInputStream& ist) {
         return false;
     }
     AVCodecContext* enc = ost.Enc;
-    const AVCodecContext* dec = ist.Dec;
+    const TPictureShape dec = DecodedShape(ist);
     std::string chain;
-    if (dec->width + E.PadLeft + E.PadRight != enc->width || dec->height + E.PadTop + E.PadBottom != enc->height)
+    if (dec.Width + E.PadLeft + E.PadRight != enc->width || dec.Height + E.PadTop + E.PadBottom != enc->height)
         chain = Format("scale=%d:%d", enc->width - E.PadLeft - E.PadRight, enc->height - E.PadTop - E.PadBottom);
     if (!E.VideoFilters.empty()) chain += (chain.empty() ? "" : ",") + E.VideoFilters;
     int64_t flags = E.SwsFlags;
     if (E.OptionContexts.ScalerOptions)
         ff::av_opt_get_int(E.OptionContexts.ScalerOptions, "sws_flags", 0, &flags);
     TFrameFilterInput input;
-    input.Width = dec->width;
-    input.Height = dec->height;
-    input.PixFmt = dec->pix_fmt;
-    input.SampleAspect = dec->sample_aspect_ratio;
+    input.Width = dec.Width;
+    input.Height = dec.Height;
+    input.PixFmt = dec.PixelFormat;
+    input.SampleAspect = dec.SampleAspect;
     ist.Filters = std::make_unique<TFrameFilter>();
     if (!ist.Filters->Configure(input, chain, enc->pix_fmt, Format("flags=%d", static_cast<int>(flags)))) {
         E.FLastError = ist.Filters->Error();
@@ -437,6 +462,15 @@ void TTranscoder::OpenBitstreamFilters(TOutputStream& ost) {
         ff::avcodec_parameters_copy(ost.St->codecpar, par);
         ost.St->time_base = timeBase;
     }
+}
+
+void TTranscoder::ApplyAutomaticCodecThreads() {
+    // The contexts took the count when they were made; a share set later reaches them here.
+    if (E.CodecThreadsChosen) return;
+    for (TInputStream& ist : Ist)
+        if (ist.Dec) ist.Dec->thread_count = E.CodecThreadCount;
+    for (TOutputStream& ost : Ost)
+        if (ost.Enc) ost.Enc->thread_count = E.CodecThreadCount;
 }
 
 void TTranscoder::OpenDecoders() {

@@ -23,6 +23,13 @@ const char* PixelFormatName(AVPixelFormat format) {
 
 AVFrame* TTranscoder::PreProcessVideo(TInputStream& ist, AVFrame* frame) {
     ++E.VideoFrameCount;
+    if (ist.Rotation != 0) {
+        // Everything after sees the picture upright; the rotator gives each picture new buffers,
+        // so one the encoder still holds is left alone.
+        if (!ist.Rotator) ist.Rotator = std::make_unique<TPictureRotator>();
+        frame = ist.Rotator->Rotate(frame, ist.Rotation);
+        if (!frame) E.Fail("Cannot turn the picture upright");
+    }
     const int64_t pts = ist.Pts;
     if (!CustomHookOn && E.UsingVHook) {
         if (E.OnBeforeHook) {

@@ -5,8 +5,12 @@
 TSourceVideo SourceVideoOf(TCustomAVProbe& probe) {
     TVideoStreamInfo video;
     for (int i = 0; i < probe.StreamCount(); ++i)
-        if (probe.IsVideoStream(i) && probe.GetVideoStreamInfo(i, video))
-            return {video.Width, video.Height, std::max(video.BitRate, 0)};
+        if (probe.IsVideoStream(i) && probe.GetVideoStreamInfo(i, video)) {
+            // the pictures a conversion takes from the source stand upright
+            const bool turned = SwapsSides(video.Rotation);
+            return {turned ? video.Height : video.Width, turned ? video.Width : video.Height,
+                    std::max(video.BitRate, 0)};
+        }
     return {};
 }
 

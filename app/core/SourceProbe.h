@@ -6,9 +6,9 @@
 
 #include <string>
 
-// Size and bit rate of the probe's first video stream (an unknown bit rate reads 0); all zero when
-// the file has no video. The probe must hold an open file: one it opened, or the converter's
-// AVProbe() or TaskProbe(i).
+// Size (upright, as a conversion turns the pictures) and bit rate of the probe's first video
+// stream (an unknown bit rate reads 0); all zero when the file has no video. The probe must hold
+// an open file: one it opened, or the converter's AVProbe() or TaskProbe(i).
 TSourceVideo SourceVideoOf(TCustomAVProbe& probe);
 
 // Opens the file in the probe and reads its source video. False with the probe's error (which

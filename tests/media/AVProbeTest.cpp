@@ -148,7 +148,8 @@ TEST_F(ProbeTest, BadInputsFailWithTheOpenErrorTextAndLeaveTheProbeClosed) {
     } cases[] = {
         {"missing.avi", "no such file or directory"},  {"empty.avi", "Error while parsing header"},
         {"garbage.mkv", "Error while parsing header"}, {"notes.txt", "Error while parsing header"},
-        {"folder.avi", "Error while opening file"},    {"truncated.mp4", "Error while parsing header"},
+        {"folder.avi", "Error while opening file: Is a directory"},
+        {"truncated.mp4", "Error while parsing header"},
     };
     for (const auto& c : cases) {
         const std::wstring name = FixturePathW(WideText::FromUtf8(c.Fixture));

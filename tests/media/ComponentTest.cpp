@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
@@ -211,6 +212,38 @@ TEST_F(Component, StartConvertTwoRunsTwoTasksAtOnceAndTheThirdAfterTheFirstEnds)
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(static_cast<double>(DecodeMedia(Folder.File("out" + std::to_string(i) + ".avi")).Streams.at(0).Frames),
                     12.5, 1.5);
+}
+
+TEST(CodecThreadShare, AloneTheCodecChoosesSideBySideTheProcessorIsSplit) {
+    struct Case {
+        int Processor;
+        int AtOnce;
+        int Share;
+    };
+    for (const Case& c : std::vector<Case>{
+             {8, 1, 0}, {8, 0, 0}, {8, 2, 4}, {8, 3, 2}, {2, 2, 1}, {2, 4, 1}, {1, 1, 0}, {16, 16, 1}})
+        EXPECT_EQ(CodecThreadShare(c.Processor, c.AtOnce), c.Share) << c.Processor << " threads, " << c.AtOnce;
+}
+
+TEST_F(Component, EachTaskGetsItsShareOfTheProcessorUnlessTheUserSetThreads) {
+    const int processor = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    ASSERT_EQ(Add("mpeg4_mp3.avi", "alone.avi"), 0);
+    Converter.StartConvert(1);
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(Converter.TaskCodecThreads(0), 0) << "a task alone lets its codecs take the processor";
+
+    Converter.ClearTasks();
+    Terminations.clear();
+    ASSERT_EQ(Add("mpeg4_mp3.avi", "a.avi", "", "t=0.5"), 0);
+    ASSERT_EQ(Add("mpeg4_mp3.avi", "b.avi", "", "t=0.5"), 1);
+    ASSERT_EQ(Add("mpeg4_mp3.avi", "c.avi", "threads=3", "t=0.5"), 2);
+    Converter.StartConvert(2);
+    ASSERT_TRUE(WaitForRunEnd());
+    for (const TTermination& t : TaskTerminations())
+        EXPECT_TRUE(t.Finished) << t.Message;
+    EXPECT_EQ(Converter.TaskCodecThreads(0), CodecThreadShare(processor, 2));
+    EXPECT_EQ(Converter.TaskCodecThreads(1), CodecThreadShare(processor, 2));
+    EXPECT_EQ(Converter.TaskCodecThreads(2), 3) << "the user's count stays";
 }
 
 TEST_F(Component, StopConvertEndsTheRunningTaskAndReportsTheWaitingOnesAsNotFinished) {

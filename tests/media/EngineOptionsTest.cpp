@@ -29,6 +29,8 @@ TEST_F(EngineOptions, RejectedValuesRaiseTheirMessageAndKeepItAsLastError) {
         {"s", "abc", "Incorrect frame size"},
         {"s", "641x480", "Frame size must be a multiple of 2"},
         {"s", "640x481", "Frame size must be a multiple of 2"},
+        {"s", "100000x100000", "Frame size 100000x100000 is too large"},
+        {"s", "2147483646x2", "Frame size 2147483646x2 is too large"},
         {"r", "abc", "Incorrect frame rate"},
         {"r", "", "Incorrect frame rate"},
         {"qscale", "0", "qscale must be > 0.0 and <= 255"},

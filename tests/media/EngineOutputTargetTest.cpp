@@ -243,6 +243,19 @@ TEST(OutputTargetNames, TheTemporaryURLKeepsTheFolderAndTheURLForm) {
     EXPECT_TRUE(WritesThroughTemporaryName("file:clip.mkv"));
 }
 
+TEST(OutputTargetNames, ANameNearTheLimitGetsAShortenedTemporaryNameOfItsOwn) {
+    // 254 bytes: the final name fits, "." and ".part" around it would not.
+    const std::string a = std::string(248, 'n') + "_a.mp4";
+    const std::string b = std::string(248, 'n') + "_b.mp4";
+    const std::string tempA = TemporaryURL("/x/" + a).substr(3);
+    const std::string tempB = TemporaryURL("/x/" + b).substr(3);
+    EXPECT_EQ(tempA.size(), 255u) << "the file system's limit for one name";
+    EXPECT_EQ(tempA.substr(0, 200), "." + std::string(199, 'n'));
+    EXPECT_EQ(tempA.substr(tempA.size() - 5), ".part");
+    EXPECT_NE(tempA, tempB) << "the hash of the whole name tells them apart";
+    EXPECT_EQ(TemporaryURL("/x/" + a), TemporaryURL("/x/" + a)) << "the same name, the same temporary name";
+}
+
 // A muxer that reads its own file again after the trailer (the index moved to the front) finds
 // the temporary file under its URL.
 TEST_F(EngineOutputTargets, AMuxerThatReopensItsFileReadsTheTemporaryOne) {

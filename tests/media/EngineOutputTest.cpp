@@ -186,7 +186,7 @@ TEST_F(EngineOutput, ZeroByteOutputIsDeletedWhenTheEngineFreesItsFiles) {
 
 struct TOutputFailure {
     std::vector<std::pair<const char*, const char*>> Options; // applied after the input
-    const char* File;
+    std::string File;
     std::string Expected; // "%s" stands for the full path of the file
 };
 
@@ -208,7 +208,8 @@ TEST_P(EngineOutputFailures, FailureLeavesTheMessageAndTheEngineUsable) {
     EXPECT_EQ(Engine.LastError(), expected);
     EXPECT_TRUE(Engine.OutputFiles.empty());
     EXPECT_TRUE(Engine.OutputStreams.empty());
-    EXPECT_FALSE(std::filesystem::exists(Folder.File(c.File)));
+    std::error_code nameTooLong; // a name over the limit exists as little as a missing one
+    EXPECT_FALSE(std::filesystem::exists(Folder.File(c.File), nameTooLong));
     Engine.VideoFilters.clear();
     Engine.VideoRcOverride.clear();
     Engine.PadTop = Engine.CropTop = 0;
@@ -227,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "Cannot enable crop options and filters at the same time."},
         TOutputFailure{{{"padtop", "10"}, {"vfilters", "hflip,scale=320:240"}}, "pad.mkv", PadMessage},
         TOutputFailure{{{"padtop", "10"}, {"vfilters", "Transpose=1"}}, "pad2.mkv", PadMessage},
-        TOutputFailure{{}, "missing/out.mkv", "Could not open '%s'"},
+        TOutputFailure{{}, "missing/out.mkv", "Could not open '%s': No such file or directory"},
+        TOutputFailure{{}, std::string(252, 'n') + ".mkv", "Could not open '%s': File name too long"},
         TOutputFailure{{}, "out.nosuchformat", "Unable to find a suitable output format for '%s'"},
         TOutputFailure{{}, "feed.ffm", "Server feeds (ffm) are not supported: '%s'"},
         TOutputFailure{{{"f", "image2"}},

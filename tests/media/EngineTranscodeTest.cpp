@@ -59,8 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
                         {"mpeg4", "mp3"}, 320, 240, 2.0},
         TConversionCase{{"-i", "IN:mpeg2_mp2.mpg", "-vcodec", "libx264", "-acodec", "aac", "OUT:out.mp4"},
                         {"h264", "aac"}, 320, 240, 2.0},
+        // WMA holds a block back: the silence that pushes the last sound out adds up to two blocks
         TConversionCase{{"-i", "IN:mpeg4_mp3.avi", "-vcodec", "wmv2", "-acodec", "wmav2", "OUT:out.wmv"},
-                        {"wmv2", "wmav2"}, 320, 240, 2.0},
+                        {"wmv2", "wmav2"}, 320, 240, 2.07},
         TConversionCase{{"-i", "IN:ntsc.mp4", "-s", "720x480", "-r", "30000/1001", "-pix_fmt", "yuv411p", "-ar", "48000", "OUT:out.dv"},
                         {"dvvideo", "pcm_s16le"}, 720, 480, 2.0},
         // DV needs every frame's samples in time: resampled 44.1 kHz sound with millisecond
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TranscodeTest, AMuxerThatRefusesAPacketEndsTheRunWithItsReason) {
     EXPECT_FALSE(Convert({"-i", "IN:video_only.mkv", "-itsoffset", "0.5", "-i", "IN:audio.wav", "-s", "720x576",
                           "-r", "25", "-ar", "48000", "OUT:late.dv"}));
-    EXPECT_EQ(Failure, "av_interleaved_write_frame(): Error while parsing header");
+    EXPECT_EQ(Failure, "av_interleaved_write_frame(): Error while writing: Invalid argument");
     EXPECT_FALSE(Engine.Finished());
     EXPECT_FALSE(fs::exists(Out("late.dv")));
 }
@@ -178,7 +179,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "Error while opening codec for output stream #0.1 - maybe incorrect parameters such as "
                       "bit_rate, rate, width or height"},
         TSetupFailure{{"-i", "IN:mpeg4_mp3.avi", "-map_meta_data", "3:0", "OUT:out.mkv"},
-                      "Invalid output file index 3 map_meta_data(3,0)"}));
+                      "Invalid output file index 3 map_meta_data(3,0)"},
+        // a size given first lets the crop pass where it is set; the whole 320 columns would go
+        TSetupFailure{{"-i", "IN:mpeg4_mp3.avi", "-s", "640x240", "-cropleft", "160", "-cropright", "160",
+                       "-vcodec", "mpeg4", "OUT:out.mkv"},
+                      "Horizontal crop dimensions are outside the range of the original image.\n"
+                      "Remember to crop first and scale second."}));
 
 TEST_F(TranscodeTest, PassTwoWithoutTheFirstPassStatisticsFails) {
     const std::string prefix = Out("stats");
@@ -299,6 +305,16 @@ TEST_F(TranscodeTest, AFilterChainRunsBeforeTheEncoder) {
     EXPECT_EQ(summary.Width, 160);
     EXPECT_EQ(summary.Height, 120);
     EXPECT_EQ(summary.Report.Streams.at(0).Frames, 50);
+}
+
+TEST_F(TranscodeTest, APictureOfUnknownFormatFailsTheRunInsteadOfAbortingTheProcess) {
+    // A PNG cut inside its header: the container knows the size, the pixel format stays unknown.
+    std::ifstream whole(FixturePath("seq002.png"), std::ios::binary);
+    std::string bytes(82, '\0');
+    ASSERT_TRUE(whole.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+    std::ofstream(Out("cut.png"), std::ios::binary) << bytes;
+    EXPECT_FALSE(Convert({"-i", "OUT:cut.png", "-s", "160x120", "-vcodec", "mpeg2video", "OUT:out.mpg"}));
+    EXPECT_THAT(Failure, HasSubstr("size or pixel format is unknown"));
 }
 
 TEST_F(TranscodeTest, ATruncatedInputConvertsUpToTheCut) {

@@ -41,6 +41,7 @@ TEST(TimeToText, SplitsMicrosecondsIntoClockFields) {
 }
 
 TEST(OpenErrorText, ChoosesTheTextByCodeAndNamesTheFile) {
+    ASSERT_MEDIA_LIBRARIES(); // the libraries name their own codes
     // '%' in the name must come out as it is: the name is an argument, never part of the pattern
     const std::wstring name = L"/v/clip é 100%s.avi";
     const std::string shown = "/v/clip \xC3\xA9 100%s.avi: ";
@@ -59,12 +60,26 @@ TEST(OpenErrorText, ChoosesTheTextByCodeAndNamesTheFile) {
         {AVERROR(EIO),
          "I/O error occurred\r\nUsually that means that input file is truncated and/or corrupted."},
         {AVERROR(ENOENT), "no such file or directory"},
-        {-1, "Error while opening file"},
-        {AVERROR_EOF, "Error while opening file"},
-        {AVERROR_PROTOCOL_NOT_FOUND, "Error while opening file"},
+        // every other code: the text and the system's reason
+        {-1, "Error while opening file: Operation not permitted"},
+        {AVERROR_EOF, "Error while opening file: End of file"},
+        {AVERROR_PROTOCOL_NOT_FOUND, "Error while opening file: Protocol not found"},
+        {AVERROR(ENOSPC), "Error while opening file: No space left on device"},
+        {AVERROR(EACCES), "Error while opening file: Permission denied"},
+        {AVERROR(EROFS), "Error while opening file: Read-only file system"},
+        {AVERROR(EISDIR), "Error while opening file: Is a directory"},
+        {AVERROR(ELOOP), "Error while opening file: Too many levels of symbolic links"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(OpenErrorText(name, c.Code), shown + c.Text) << c.Code;
+}
+
+TEST(WriteErrorText, AMuxerRefusingAPacketIsNotAHeaderThatFailedToParse) {
+    ASSERT_MEDIA_LIBRARIES();
+    EXPECT_EQ(WriteErrorText("av_interleaved_write_frame()", AVERROR(EINVAL)),
+              "av_interleaved_write_frame(): Error while writing: Invalid argument");
+    EXPECT_EQ(WriteErrorText("av_interleaved_write_frame()", AVERROR(ENOSPC)),
+              "av_interleaved_write_frame(): Error while opening file: No space left on device");
 }
 
 TEST(FormatFileSize, SwitchesUnitOnlyAboveEachThreshold) {

@@ -65,6 +65,17 @@ TStreamDescription StandardDefinition(int width, int height) {
     return stream;
 }
 
+// The pictures of a phone held upright: coded on their side with a mark in the top-left corner, and
+// a display matrix that asks for them to be turned. Pixels 3:2 wide, so that whatever turns the
+// picture must turn its pixel shape too.
+TStreamDescription TurnedCornerMark(int rotation) {
+    TStreamDescription stream = Video("mpeg4");
+    stream.Pattern = TPicturePattern::CornerMark;
+    stream.SampleAspect = {3, 2};
+    stream.Rotation = rotation;
+    return stream;
+}
+
 TStreamDescription X264() {
     TStreamDescription stream = Video("libx264");
     stream.PrivateOptions = {{"preset", "ultrafast"}};
@@ -116,6 +127,8 @@ std::vector<TMediaDescription> MediaFixtures() {
          .Seconds = 1.0,
          .Streams = {Video("mpeg2video")},
          .Metadata = {{"service_provider", "Velmora Fixtures"}, {"service_name", "Test Service"}}},
+        // shown turned 90 degrees clockwise, as a phone's portrait recording is
+        {.FileName = L"rotated90.mp4", .Streams = {TurnedCornerMark(90)}},
     };
 }
 

@@ -9,6 +9,10 @@
 
 enum class TStreamKind { Video, Audio, Subtitle };
 
+// What the pictures show: colour bars with a square moving along the middle, or a still mark in
+// the top-left corner on grey that shows where a turn takes the corner.
+enum class TPicturePattern { MovingSquare, CornerMark };
+
 struct TCue {
     int StartMs;
     int EndMs;
@@ -24,6 +28,11 @@ struct TStreamDescription {
     AVPixelFormat PixelFormat = AV_PIX_FMT_YUV420P;
     AVRational FrameRate{25, 1};
     int FrameCount = 0; // 0: as many frames as the file's duration holds
+    TPicturePattern Pattern = TPicturePattern::MovingSquare;
+    AVRational SampleAspect{0, 1}; // pixel shape; 0/1 stores none
+    // degrees clockwise a player turns the pictures to show them upright (the stream's display
+    // matrix); 0 writes no matrix
+    int Rotation = 0;
     // audio: a sine tone
     int SampleRate = 44100;
     int Channels = 2;

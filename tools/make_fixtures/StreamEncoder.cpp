@@ -88,8 +88,18 @@ void TStreamEncoder::OpenVideo() {
     FCodec->pix_fmt = FDescription.PixelFormat;
     FCodec->framerate = FDescription.FrameRate;
     FCodec->time_base = av_inv_q(FDescription.FrameRate);
+    FCodec->sample_aspect_ratio = FDescription.SampleAspect;
     OpenCodec();
     FStream->avg_frame_rate = FDescription.FrameRate;
+    FStream->sample_aspect_ratio = FDescription.SampleAspect;
+    if (FDescription.Rotation != 0) {
+        auto* matrix = reinterpret_cast<int32_t*>(
+            ff::av_stream_new_side_data(FStream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+        if (!matrix) Fail(Describe() + ": display matrix");
+        // set takes the clockwise angle; reading it back gives the anticlockwise one, so a
+        // quarter turn reads -90, as a phone's portrait recording does
+        ff::av_display_rotation_set(matrix, FDescription.Rotation);
+    }
     FStart = std::llround(FStartSeconds / av_q2d(FCodec->time_base));
     FTotal = FDescription.FrameCount > 0 ? FDescription.FrameCount
                                          : std::llround(FSeconds * av_q2d(FDescription.FrameRate));
@@ -171,7 +181,7 @@ void TStreamEncoder::EncodeFrame() {
     FFrame->pts = NextTime();
     bool filled;
     if (FDescription.Kind == TStreamKind::Video) {
-        filled = Synthetic::FillPicture(FFrame.get(), static_cast<int>(FDone));
+        filled = Synthetic::FillPicture(FFrame.get(), static_cast<int>(FDone), FDescription.Pattern);
         ++FDone;
     } else {
         FFrame->nb_samples = static_cast<int>(std::min<int64_t>(FBlockSize, FTotal - FDone));

@@ -14,9 +14,15 @@ struct TRGB {
 constexpr TRGB Bars[] = {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
                          {191, 0, 191},   {191, 0, 0},   {0, 0, 191},   {16, 16, 16}};
 constexpr TRGB SquareColour{255, 255, 255};
+constexpr TRGB MarkColour{255, 255, 0};
+constexpr TRGB MarkBackground{64, 64, 64};
 constexpr double ToneAmplitude = 0.5;
 
-TRGB PixelAt(int x, int y, int frameIndex, int width, int height) {
+TRGB PixelAt(TPicturePattern pattern, int x, int y, int frameIndex, int width, int height) {
+    if (pattern == TPicturePattern::CornerMark) {
+        const int size = CornerMarkSize(height);
+        return x < size && y < size ? MarkColour : MarkBackground;
+    }
     const int size = SquareSize(height);
     const int left = SquareLeft(frameIndex, width, height);
     const int top = (height - size) / 2;
@@ -37,18 +43,19 @@ uint8_t RedDiffOf(TRGB c) {
 
 // 4:2:0 (chromaRowStep 2) or 4:2:2 (chromaRowStep 1): chroma is halved horizontally, and
 // vertically only for 4:2:0.
-void FillPlanarYUV(AVFrame* frame, int frameIndex, int chromaRowStep) {
+void FillPlanarYUV(AVFrame* frame, TPicturePattern pattern, int frameIndex, int chromaRowStep) {
     for (int y = 0; y < frame->height; ++y) {
         uint8_t* luma = frame->data[0] + y * frame->linesize[0];
         for (int x = 0; x < frame->width; ++x)
-            luma[x] = LumaOf(PixelAt(x, y, frameIndex, frame->width, frame->height));
+            luma[x] = LumaOf(PixelAt(pattern, x, y, frameIndex, frame->width, frame->height));
     }
     const int chromaRows = (frame->height + chromaRowStep - 1) / chromaRowStep;
     for (int y = 0; y < chromaRows; ++y) {
         uint8_t* cb = frame->data[1] + y * frame->linesize[1];
         uint8_t* cr = frame->data[2] + y * frame->linesize[2];
         for (int x = 0; x < (frame->width + 1) / 2; ++x) {
-            const TRGB c = PixelAt(2 * x, chromaRowStep * y, frameIndex, frame->width, frame->height);
+            const TRGB c =
+                PixelAt(pattern, 2 * x, chromaRowStep * y, frameIndex, frame->width, frame->height);
             cb[x] = BlueDiffOf(c);
             cr[x] = RedDiffOf(c);
         }
@@ -56,11 +63,11 @@ void FillPlanarYUV(AVFrame* frame, int frameIndex, int chromaRowStep) {
 }
 
 // Packed 24-bit pixels in red-first or blue-first byte order.
-void FillPacked24(AVFrame* frame, int frameIndex, bool blueFirst) {
+void FillPacked24(AVFrame* frame, TPicturePattern pattern, int frameIndex, bool blueFirst) {
     for (int y = 0; y < frame->height; ++y) {
         uint8_t* row = frame->data[0] + y * frame->linesize[0];
         for (int x = 0; x < frame->width; ++x) {
-            const TRGB c = PixelAt(x, y, frameIndex, frame->width, frame->height);
+            const TRGB c = PixelAt(pattern, x, y, frameIndex, frame->width, frame->height);
             row[3 * x] = blueFirst ? c.B : c.R;
             row[3 * x + 1] = c.G;
             row[3 * x + 2] = blueFirst ? c.R : c.B;
@@ -108,19 +115,23 @@ int SquareLeft(int frameIndex, int width, int height) {
     return frameIndex * step % travel;
 }
 
-bool FillPicture(AVFrame* frame, int frameIndex) {
+int CornerMarkSize(int height) {
+    return height / 4;
+}
+
+bool FillPicture(AVFrame* frame, int frameIndex, TPicturePattern pattern) {
     switch (frame->format) {
     case AV_PIX_FMT_YUV420P:
-        FillPlanarYUV(frame, frameIndex, 2);
+        FillPlanarYUV(frame, pattern, frameIndex, 2);
         return true;
     case AV_PIX_FMT_YUV422P:
-        FillPlanarYUV(frame, frameIndex, 1);
+        FillPlanarYUV(frame, pattern, frameIndex, 1);
         return true;
     case AV_PIX_FMT_RGB24:
-        FillPacked24(frame, frameIndex, false);
+        FillPacked24(frame, pattern, frameIndex, false);
         return true;
     case AV_PIX_FMT_BGR24:
-        FillPacked24(frame, frameIndex, true);
+        FillPacked24(frame, pattern, frameIndex, true);
         return true;
     default:
         return false;
