@@ -4,6 +4,7 @@
 
 #include "FFmpegFunctions.h"
 #include "FFmpegLoader.h"
+#include "MediaUtils.h"
 #include "WideText.h"
 
 #include <cerrno>
@@ -25,9 +26,8 @@ std::wstring ArgumentToFileName(const std::string& argument) {
 }
 
 std::wstring LibraryFolder() {
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::wstring() : (exe.parent_path() / "LibAV").wstring();
+    const std::string folder = ProgramFolder();
+    return folder.empty() ? std::wstring() : ArgumentToFileName(folder + "/LibAV");
 }
 
 bool LoadConverterLibraries() {

@@ -117,69 +117,94 @@ void ApplyJobEdits(const TProfileArgs& edits, TInputOptions& input, TOutputOptio
     }
 }
 
-// Adds a task per file with its output; a file that cannot be converted is reported and left out,
-// and one whose output the component refused stays a task that fails when its turn comes.
+struct TTaskLines {
+    std::string Input;  // option lines every task's input record gets
+    std::string Output; // and every output record
+};
+
+// Adds the task of file number `number` with its output; a file that cannot be converted is
+// reported and left out, and one whose output the component refused stays a task that fails
+// when its turn comes.
+void AddFileTask(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs& a, const std::string& ext,
+                 TOutputCollisions& collisions, const TTaskLines& lines, int number) {
+    const std::string& file = a.Files[static_cast<size_t>(number - 1)];
+    const std::string tag = "[" + std::to_string(number) + "] ";
+    TJobOptions profileJob;
+    if (a.Profile.Code) {
+        std::string reason;
+        if (!BuildProfileJob(a.Profile, file, a.OutDir, profileJob, reason)) {
+            // the probe's open errors name the file already
+            const bool named = reason.rfind(file + ":", 0) == 0;
+            std::cerr << tag << (named ? "" : file + ": ") << Clean(reason) << "\n";
+            report.AddRejected();
+            return;
+        }
+    }
+    const fs::path target = a.Profile.Code ? fs::path(WideText::ToUtf8(profileJob.OutputFile))
+                                           : fs::path(a.OutDir) / (fs::path(file).stem().string() + "." + ext);
+    const TCollisionCheck check = collisions.Check(file, target, a.Overwrite);
+    if (check.Kind != TOutputCollision::None) {
+        const bool hint = check.Kind == TOutputCollision::Exists;
+        std::cerr << tag << check.Refusal << (hint ? " (--overwrite replaces it)" : "") << "\n";
+        report.AddRejected();
+        return;
+    }
+    TInputOptions input = a.Profile.Code ? profileJob.Input : TInputOptions{};
+    TOutputOptions output = a.Profile.Code ? profileJob.Output : a.Output;
+    if (!a.Profile.Code) ApplyJobEdits(a.Profile, input, output);
+    input.ExtOptions += (input.ExtOptions.empty() || lines.Input.empty() ? "" : "\n") + lines.Input;
+    const int index = converter.AddTask(ArgumentToFileName(file), &input);
+    if (index < 0) {
+        std::cerr << tag << Clean(converter.LastErrMsg()) << "\n";
+        report.AddRejected();
+        return;
+    }
+    const std::string afterEnd = input.StartTime > 0
+                                     ? StartAfterEnd(converter.TaskProbe(index), input.StartTime, "trim start")
+                                     : StartAfterEnd(converter.TaskProbe(index), output.StartTime, "--start-time");
+    if (!afterEnd.empty()) {
+        std::cerr << tag << file << ": " << afterEnd << "\n";
+        converter.RemoveTask(index);
+        report.AddRejected();
+        return;
+    }
+    collisions.AddOutput(file, target);
+    output.ExtOptions += (output.ExtOptions.empty() || lines.Output.empty() ? "" : "\n") + lines.Output;
+    // --overwrite also covers a file that appears under the name while the batch runs.
+    if (a.Overwrite) output.ExtOptions += (output.ExtOptions.empty() ? "" : "\n") + std::string("y");
+    const std::string name = fs::path(file).filename().string();
+    std::string outputError;
+    if (!converter.SetOutputFile(index, ArgumentToFileName(target.string()), &output)) {
+        outputError = Clean(converter.LastErrMsg());
+        std::cerr << tag << name << ": " << outputError << "\n";
+    }
+    report.AddTask(number, name, EstimatedMs(converter.TaskProbe(index), output), outputError);
+}
+
+// The reason of an error a file's preparation raised: the system's words for a file-system error.
+std::string FileErrorText(const std::exception& e) {
+    if (const auto* fileSystem = dynamic_cast<const fs::filesystem_error*>(&e)) return fileSystem->code().message();
+    return e.what();
+}
+
+// Adds a task per file. An error one file's name or folder raises (a name too long for the file
+// system, say) fails that file only.
 void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs& a, const std::string& ext) {
-    const std::string inputLines = OptionLines(a.InputOptions, a.Threads);
-    const std::string outputLines = OptionLines(a.ExtOptions, a.Threads);
+    const TTaskLines lines{OptionLines(a.InputOptions, a.Threads), OptionLines(a.ExtOptions, a.Threads)};
     TOutputCollisions collisions;
     for (const std::string& file : a.Files)
         collisions.AddInput(file);
     for (size_t i = 0; i < a.Files.size(); ++i) {
-        const std::string& file = a.Files[i];
         const int number = static_cast<int>(i) + 1;
-        const std::string tag = "[" + std::to_string(number) + "] ";
-        TJobOptions profileJob;
-        if (a.Profile.Code) {
-            std::string reason;
-            if (!BuildProfileJob(a.Profile, file, a.OutDir, profileJob, reason)) {
-                // the probe's open errors name the file already
-                const bool named = reason.rfind(file + ":", 0) == 0;
-                std::cerr << tag << (named ? "" : file + ": ") << Clean(reason) << "\n";
-                report.AddRejected();
-                continue;
-            }
-        }
-        const fs::path target = a.Profile.Code
-                                    ? fs::path(WideText::ToUtf8(profileJob.OutputFile))
-                                    : fs::path(a.OutDir) / (fs::path(file).stem().string() + "." + ext);
-        const TCollisionCheck check = collisions.Check(file, target, a.Overwrite);
-        if (check.Kind != TOutputCollision::None) {
-            const bool hint = check.Kind == TOutputCollision::Exists;
-            std::cerr << tag << check.Refusal << (hint ? " (--overwrite replaces it)" : "") << "\n";
+        const int tasksBefore = converter.TaskCount();
+        try {
+            AddFileTask(converter, report, a, ext, collisions, lines, number);
+        } catch (const std::exception& e) {
+            while (converter.TaskCount() > tasksBefore)
+                converter.RemoveTask(converter.TaskCount() - 1);
+            std::cerr << "[" << number << "] " << a.Files[i] << ": " << FileErrorText(e) << "\n";
             report.AddRejected();
-            continue;
         }
-        TInputOptions input = a.Profile.Code ? profileJob.Input : TInputOptions{};
-        TOutputOptions output = a.Profile.Code ? profileJob.Output : a.Output;
-        if (!a.Profile.Code) ApplyJobEdits(a.Profile, input, output);
-        input.ExtOptions += (input.ExtOptions.empty() || inputLines.empty() ? "" : "\n") + inputLines;
-        const int index = converter.AddTask(ArgumentToFileName(file), &input);
-        if (index < 0) {
-            std::cerr << tag << Clean(converter.LastErrMsg()) << "\n";
-            report.AddRejected();
-            continue;
-        }
-        const std::string afterEnd = input.StartTime > 0
-                                         ? StartAfterEnd(converter.TaskProbe(index), input.StartTime, "trim start")
-                                         : StartAfterEnd(converter.TaskProbe(index), output.StartTime, "--start-time");
-        if (!afterEnd.empty()) {
-            std::cerr << tag << file << ": " << afterEnd << "\n";
-            converter.RemoveTask(index);
-            report.AddRejected();
-            continue;
-        }
-        collisions.AddOutput(file, target);
-        output.ExtOptions += (output.ExtOptions.empty() || outputLines.empty() ? "" : "\n") + outputLines;
-        // --overwrite also covers a file that appears under the name while the batch runs.
-        if (a.Overwrite) output.ExtOptions += (output.ExtOptions.empty() ? "" : "\n") + std::string("y");
-        const std::string name = fs::path(file).filename().string();
-        std::string outputError;
-        if (!converter.SetOutputFile(index, ArgumentToFileName(target.string()), &output)) {
-            outputError = Clean(converter.LastErrMsg());
-            std::cerr << tag << name << ": " << outputError << "\n";
-        }
-        report.AddTask(number, name, EstimatedMs(converter.TaskProbe(index), output), outputError);
     }
 }
 

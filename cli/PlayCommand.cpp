@@ -130,22 +130,26 @@ class TStateLog {
     size_t FPrinted = 0;
 };
 
-std::wstring LibraryFolder() {
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::wstring() : (exe.parent_path() / "LibAV").wstring();
-}
-
 // The frame period of the file's first video stream in seconds; 0 when there is none or it is
 // unknown. The host needs it before the first picture, so the file is looked at before playing.
-double FramePeriod(const std::wstring& fileName) {
+// What the player needs to know of a file before it plays: the frame period of its first video
+// stream (0 when unknown) and its duration in microseconds (0 when unknown).
+struct TFileTiming {
+    double FramePeriod = 0;
+    int64_t Duration = 0;
+};
+
+TFileTiming ReadFileTiming(const std::wstring& fileName) {
+    TFileTiming timing;
     TAVProbe probe;
+    if (!probe.LoadFile(fileName)) return timing;
+    TFileStreamInfo file;
+    if (probe.GetFileStreamInfo(file) && file.Duration > 0) timing.Duration = file.Duration;
     TVideoStreamInfo info;
-    if (!probe.LoadFile(fileName)) return 0;
     const int stream = probe.FirstVideoStream();
-    if (stream < 0 || !probe.GetVideoStreamInfo(stream, info)) return 0;
-    if (info.FrameRateNum <= 0 || info.FrameRateDen <= 0) return 0;
-    return static_cast<double>(info.FrameRateDen) / info.FrameRateNum;
+    if (stream >= 0 && probe.GetVideoStreamInfo(stream, info) && info.FrameRateNum > 0 && info.FrameRateDen > 0)
+        timing.FramePeriod = static_cast<double>(info.FrameRateDen) / info.FrameRateNum;
+    return timing;
 }
 
 bool IsAudioDeviceFailure(const std::string& message) {
@@ -219,7 +223,13 @@ int RunPlay(const TPlayArgs& args) {
     player.SetMute(args.Mute);
 
     const std::wstring fileName = ArgumentToFileName(args.File);
-    const double period = FramePeriod(fileName);
+    const TFileTiming timing = ReadFileTiming(fileName);
+    const double period = timing.FramePeriod;
+    if (args.Seek >= 0 && timing.Duration > 0 && seekTarget >= timing.Duration) {
+        std::cerr << "--seek " << args.Seek << " is at or after the end of the file (" << std::fixed
+                  << std::setprecision(2) << static_cast<double>(timing.Duration) / 1000000.0 << " s)\n";
+        return 1;
+    }
     TCountingHost host(player, period, seekTarget);
 
     const TClock::time_point openStart = TClock::now();

@@ -117,7 +117,8 @@ int RunProbe(const TProbeArgs& args) {
         first = false;
         probe.Close();
     }
-    if (args.Json) std::cout << all.dump(2) << "\n";
+    // Names and tags need not be UTF-8: the bytes that are not become U+FFFD in the JSON text.
+    if (args.Json) std::cout << all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return exitCode;
 }
 

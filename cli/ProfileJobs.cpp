@@ -83,7 +83,9 @@ void AddProfileOptions(CLI::App* c, TProfileArgs& a) {
         ->check(CLI::Validator(
             [](std::string& text) {
                 TlvFilesRecord job;
-                return ParseCropMargins(text, job) ? std::string() : std::string("TOP,BOTTOM,LEFT,RIGHT");
+                return ParseCropMargins(text, job)
+                           ? std::string()
+                           : "TOP,BOTTOM,LEFT,RIGHT, each a whole number from 0 to " + std::to_string(MaxCropMargin);
             },
             "T,B,L,R"))
         ->group("Profile");

@@ -15,6 +15,10 @@ int64_t ParseTimeMs(const std::string& text);
 // millisecond range. False with what the text should look like in error.
 bool ParseTrimRange(const std::string& text, int& startMs, int& lengthMs, std::string& error);
 
-// "TOP,BOTTOM,LEFT,RIGHT" in pixels, none negative, into the job's crop fields; false (the job
-// untouched) when the text is not four such numbers.
+// The largest crop margin a job keeps: beyond the side of any picture the encoders take, and
+// small enough that sums of margins and sizes cannot overflow.
+inline constexpr int MaxCropMargin = 65536;
+
+// "TOP,BOTTOM,LEFT,RIGHT" in pixels, none negative nor above MaxCropMargin, into the job's crop
+// fields; false (the job untouched) when the text is not four such numbers.
 bool ParseCropMargins(const std::string& text, TlvFilesRecord& job);

@@ -1,6 +1,7 @@
 #include "OutputOptionsBuilder.h"
 
 #include "FormatProfile.h"
+#include "JobEdits.h"
 #include "OutputNaming.h"
 
 #include <algorithm>
@@ -195,8 +196,10 @@ void ApplyVideo(const TIniFile& settings, const std::string& section, const std:
     if (out.VideoCodec == "dvvideo" && h == 480)
         out.ExtOptions += std::string(out.ExtOptions.empty() ? "" : "\n") + "pix_fmt=yuv411p";
 
+    // A margin beyond any picture (from a stored job list, say) is kept beyond it, where the
+    // engine refuses it with its crop-range message, but small enough for the sums below.
     for (int* crop : {&out.CropTop, &out.CropBottom, &out.CropLeft, &out.CropRight})
-        if (*crop == -1) *crop = 0;
+        *crop = *crop == -1 ? 0 : std::min(*crop, MaxCropMargin);
     const int cw = out.CropLeft + out.CropRight;
     const int ch = out.CropTop + out.CropBottom;
     if (job.ZoomMode == "ylbox") {

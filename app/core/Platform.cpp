@@ -1,5 +1,8 @@
 #include "Platform.h"
 
+#include "MediaUtils.h"
+#include "WideText.h"
+
 #include <QFile>
 #include <QString>
 
@@ -14,11 +17,12 @@
 namespace Platform {
 
 std::filesystem::path NativePath(const std::wstring& fileName) {
-    return std::filesystem::path(QFile::encodeName(QString::fromStdWString(fileName)).toStdString());
+    // Names are UTF-8 bytes here; bytes that are not valid UTF-8 come back as they were.
+    return std::filesystem::path(WideText::ToUtf8(fileName));
 }
 
 std::wstring WideName(const std::filesystem::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.native())).toStdWString();
+    return WideText::FromUtf8(path.native());
 }
 
 bool IsWritableFolder(const std::wstring& folder) {
@@ -32,9 +36,8 @@ bool IsWritableFolder(const std::wstring& folder) {
 }
 
 std::wstring ExecutableFolder() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::wstring() : WideName(program.parent_path());
+    const std::string folder = ProgramFolder();
+    return folder.empty() ? std::wstring() : WideName(folder);
 }
 
 std::wstring Environment(const char* name) {

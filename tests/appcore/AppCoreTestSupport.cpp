@@ -8,17 +8,6 @@
 #include <sstream>
 #include <stdexcept>
 
-TScratchFolder::TScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-appcore-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder");
-    FPath = pattern;
-}
-
-TScratchFolder::~TScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
-}
-
 std::wstring TScratchFolder::Wide() const {
     return Platform::WideName(FPath);
 }

@@ -2,6 +2,7 @@
 // recorder that answers the user prompts.
 #pragma once
 
+#include "../media/MediaTestSupport.h"
 #include "UserPrompts.h"
 
 #include <filesystem>
@@ -9,14 +10,11 @@
 #include <utility>
 #include <vector>
 
-// A fresh empty folder under the system's temporary folder, removed with everything in it by the
-// destructor.
+// The media tests' temporary folder with the names the application core takes (wide file names)
+// and a listing.
 class TScratchFolder {
   public:
-    TScratchFolder();
-    ~TScratchFolder();
-    TScratchFolder(const TScratchFolder&) = delete;
-    TScratchFolder& operator=(const TScratchFolder&) = delete;
+    TScratchFolder() : FPath(FFolder.Path()) {}
 
     const std::filesystem::path& Path() const { return FPath; }
     std::wstring Wide() const;
@@ -25,6 +23,7 @@ class TScratchFolder {
     std::vector<std::string> Entries() const;
 
   private:
+    TTempFolder FFolder;
     std::filesystem::path FPath;
 };
 

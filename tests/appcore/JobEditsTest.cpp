@@ -63,13 +63,15 @@ TEST(JobEdits, CropMarginsComeTopBottomLeftRight) {
     EXPECT_EQ(job.CropBottom, 2);
     EXPECT_EQ(job.CropLeft, 3);
     EXPECT_EQ(job.CropRight, 4);
+    ASSERT_TRUE(ParseCropMargins("0,0,0,65536", job));
+    EXPECT_EQ(job.CropRight, 65536) << "the largest margin kept";
     ASSERT_TRUE(ParseCropMargins("0,0,0,0", job));
     EXPECT_EQ(job.CropTop + job.CropBottom + job.CropLeft + job.CropRight, 0);
 }
 
 TEST(JobEdits, BadCropMarginsLeaveTheJobAsItWas) {
     for (const char* text : {"1,2,3", "1,2,3,4,5", "1,2,-3,4", "1,,3,4", "a,b,c,d", "1,2,3,4 ", "",
-                             "1.5,2,3,4", "99999999999,0,0,0"}) {
+                             "1.5,2,3,4", "99999999999,0,0,0", "2147483647,0,0,0", "65537,0,0,0"}) {
         TlvFilesRecord job;
         job.CropTop = job.CropBottom = job.CropLeft = job.CropRight = 9;
         EXPECT_FALSE(ParseCropMargins(text, job)) << text;

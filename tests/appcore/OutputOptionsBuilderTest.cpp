@@ -2,11 +2,13 @@
 // with their letterbox pads, crop, the 320x240 question; and the profile the editor's "Ok" writes.
 #include "FormatProfile.h"
 #include "GlobalObject.h"
+#include "JobEdits.h"
 #include "OutputOptionsBuilder.h"
 
 #include "AppCoreTestSupport.h"
 
 #include <gmock/gmock.h>
+#include <climits>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -159,6 +161,27 @@ TEST_F(Builder, CropValuesAreAddedToTheFrameSize) {
                        job, out, {640, 480, 0}, in, Prompts);
     EXPECT_EQ(out.FrameSize, "320x256");
     EXPECT_EQ(out.CropLeft, 0) << "unset crops become 0";
+}
+
+TEST_F(Builder, MarginsBeyondAnyPictureStayBeyondItWithoutOverflowing) {
+    Write("settings.ini", {{"paraVideoEncoder", "mpeg4"}, {"paraVideoSize", "as source"}});
+    Write("catalogue.ini", {});
+    for (const char* zoom : {"full", "lbox", "ylbox"}) {
+        SCOPED_TRACE(zoom);
+        TlvFilesRecord job;
+        job.ZoomMode = zoom;
+        TOutputOptions out;
+        InitOutputOptions(out);
+        out.CropLeft = INT_MAX;
+        out.CropRight = INT_MAX;
+        out.CropTop = INT_MAX;
+        TInputOptions in;
+        BuildOutputOptions(TIniFile(Folder.File("settings.ini")), TIniFile(Folder.File("catalogue.ini")), 500,
+                           job, out, {640, 480, 0}, in, Prompts);
+        EXPECT_EQ(out.CropLeft, MaxCropMargin);
+        EXPECT_EQ(out.CropRight, MaxCropMargin);
+        EXPECT_GE(out.CropLeft, 640) << "still more than the picture: the engine refuses it";
+    }
 }
 
 TEST_F(Builder, H264ExtrasBecomeEncoderOptions) {

@@ -34,7 +34,7 @@ TEST_F(CliEngine, ConvertsAndReportsTheFilesAndTheProgress) {
                                    "  stream 0: audio mp2 44100 Hz 2 ch\n"
                                    "  stream 1: audio"))
         << "no video stream, the muxer's audio stream, then the added one";
-    EXPECT_THAT(run.Out, ContainsRegex("time=00:00:0[12][.][0-9]+ size=.* 9[0-9][.][0-9] %"))
+    EXPECT_THAT(run.Out, ContainsRegex("time=00:00:0[12][.][0-9]+ size=.* (9[0-9]|100)[.][0-9] %"))
         << "plain progress lines with the percentage when the output is not a terminal";
     EXPECT_THAT(run.Out, HasSubstr("muxing overhead"));
     EXPECT_GT(fs::file_size(Out("out.mkv")), 10000u);
@@ -92,8 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TCliFailure{"-qscale 0 -i IN OUT", "qscale must be > 0.0 and <= 255"},
                       TCliFailure{"-i /nonexistent/in.avi OUT",
                                   "/nonexistent/in.avi: no such file or directory"},
-                      TCliFailure{"-i IN /nonexistent/out.mkv", "Could not open '/nonexistent/out.mkv'"},
+                      TCliFailure{"-i IN /nonexistent/out.mkv", "Could not open '/nonexistent/out.mkv': No such file or directory"},
                       TCliFailure{"-ar abc -i IN OUT", "abc"},
+                      // an encoder that refuses to open: the message, and no leak of ours
+                      TCliFailure{"-i IN -an -vcodec libx264 -level 99 OUT",
+                                  "Error while opening codec for output stream #0.0"},
                       TCliFailure{"-i IN OUT -b", "Option -b needs a value"}));
 
 } // namespace

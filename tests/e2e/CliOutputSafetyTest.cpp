@@ -223,6 +223,58 @@ TEST_F(CliOutputSafety, ABrokenPipeOnStandardOutputIsAnErrorNotAnEnd) {
     EXPECT_NEAR(ProbedSeconds(Path("out/out.mkv")), 2.0, 0.1);
 }
 
+// ---- names ----
+
+TEST_F(CliOutputSafety, ANameTooLongForTheFileSystemFailsOnlyItsOwnFile) {
+    // 246 + ".avi": the output's name with "_(new).mp4" is one byte over the limit.
+    const std::string longSource = Source("mpeg4_mp3.avi", std::string(246, 'n') + ".avi");
+    const std::string shortSource = Source("mpeg4_mp3.avi", "short.avi");
+    const TRunResult r = RunCli("convert " + Quote(longSource) + " " + Quote(shortSource) +
+                                " --profile 102 --settings " + Quote(Path("settings.ini")) + " --out-dir " +
+                                Quote(Path("out")));
+    EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
+    EXPECT_THAT(r.Err, HasSubstr("File name too long"));
+    EXPECT_THAT(Names(Folder / "out"), ElementsAre("short_(new).mp4")) << "the other file converted";
+    EXPECT_EQ(fs::file_size(longSource), fs::file_size(Fixture("mpeg4_mp3.avi")));
+}
+
+TEST_F(CliOutputSafety, ANameThatFitsOnlyWithoutTheTemporaryEndingIsWrittenUnderAShortenedTemporaryName) {
+    // 240 + "_(new).mp4" = 250 bytes: "." and ".part" around it would be over the limit.
+    const std::string stem(240, 'n');
+    const std::string source = Source("mpeg4_mp3.avi", stem + ".avi");
+    const TRunResult r = RunCli("convert " + Quote(source) + " --profile 102 --settings " +
+                                Quote(Path("settings.ini")) + " --out-dir " + Quote(Path("out")));
+    EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_THAT(Names(Folder / "out"), ElementsAre(stem + "_(new).mp4"));
+}
+
+TEST_F(CliOutputSafety, ANameThatIsNotUtf8KeepsItsBytes) {
+    const std::string source = Source("mpeg4_mp3.avi", "caf\xE9.avi"); // Latin-1, not UTF-8
+    const TRunResult probe = RunCli("probe " + Quote(source));
+    EXPECT_EQ(probe.ExitCode, 0) << probe.Err;
+    const TRunResult json = RunCli("probe --json " + Quote(source));
+    EXPECT_EQ(json.ExitCode, 0) << json.Err;
+    EXPECT_THAT(json.Out, HasSubstr("caf\xEF\xBF\xBD.avi")) << "shown with a replacement character";
+    const TRunResult convert = RunCli("convert " + Quote(source) + " --profile 102 --settings " +
+                                      Quote(Path("settings.ini")) + " --out-dir " + Quote(Path("out")));
+    EXPECT_EQ(convert.ExitCode, 0) << convert.Out << convert.Err;
+    EXPECT_THAT(Names(Folder / "out"), ElementsAre("caf\xE9_(new).mp4"));
+}
+
+TEST_F(CliOutputSafety, AFolderOrALinkLoopUnderAVideoNameSaysWhatItIs) {
+    fs::create_directory(Path("folder.avi"));
+    fs::create_symlink(Path("loop.avi"), Path("loop.avi"));
+    const struct {
+        const char* Name;
+        const char* Reason;
+    } cases[] = {{"folder.avi", "Is a directory"}, {"loop.avi", "Too many levels of symbolic links"}};
+    for (const auto& c : cases) {
+        const TRunResult r = RunCli("probe " + Quote(Path(c.Name)));
+        EXPECT_EQ(r.ExitCode, 1) << c.Name;
+        EXPECT_THAT(r.Err, HasSubstr(Path(c.Name) + ": Error while opening file: " + c.Reason));
+    }
+}
+
 // ---- play ----
 
 class CliPlayStopSignal : public CliOutputSafety, public ::testing::WithParamInterface<const char*> {

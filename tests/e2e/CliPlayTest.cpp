@@ -1,10 +1,16 @@
 // velmora-cli play: the states and summary it prints, where it stops, and its failures.
 #include "CliRun.h"
 
-#include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 using ::testing::ContainsRegex;
@@ -94,6 +100,46 @@ TEST_F(CliPlayTest, SecondsOrASeekShowFewerPictures) {
     }
 }
 
+// A mono 16-bit WAV file of `samples` samples at `rate` Hz: a rising saw, so there is sound.
+void WriteWav(const std::string& path, int rate, int samples) {
+    std::ofstream out(path, std::ios::binary);
+    const auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out << "RIFF";
+    u32(36 + 2u * static_cast<uint32_t>(samples));
+    out << "WAVEfmt ";
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(static_cast<uint32_t>(rate));
+    u32(2u * static_cast<uint32_t>(rate));
+    u16(2);
+    u16(16);
+    out << "data";
+    u32(2u * static_cast<uint32_t>(samples));
+    for (int i = 0; i < samples; ++i)
+        u16(static_cast<uint16_t>((i * 997) % 20000));
+}
+
+TEST_F(CliPlayTest, SoundAtAFewHertzIsResampledAndStopsOnTime) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velmora-lowrate-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    for (const int rate : {1, 100}) {
+        SCOPED_TRACE(rate);
+        const std::string file = (folder / ("tone" + std::to_string(rate) + ".wav")).string();
+        WriteWav(file, rate, rate * 20); // 20 seconds
+        const auto start = std::chrono::steady_clock::now();
+        const TRunResult r = RunCli("play --seconds 1 " + Quote(file));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_THAT(r.Out, HasSubstr("state: play"));
+        EXPECT_THAT(r.Out, HasSubstr("state: stop"));
+        EXPECT_LT(seconds, 10.0) << "closing the sound device waited for a block lasting minutes";
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(CliPlayTest, VolumeAndMuteAreAccepted) {
     const TRunResult r = RunCli("play --volume 20 --mute " + Quote(Fixture("h264_aac.mp4")));
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
@@ -104,6 +150,13 @@ TEST_F(CliPlayTest, RejectsAVolumeOutOfRange) {
     const TRunResult r = RunCli("play --volume 129 " + Quote(Fixture("h264_aac.mp4")));
     EXPECT_NE(r.ExitCode, 0);
     EXPECT_EQ(PicturesShown(r.Out), -1);
+}
+
+TEST_F(CliPlayTest, ASeekPastTheEndSaysSoAndFails) {
+    const TRunResult r = RunCli("play --seek 100 " + Quote(Fixture("h264_aac.mp4")));
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_THAT(r.Err, HasSubstr("--seek 100 is at or after the end of the file (2.0"));
+    EXPECT_EQ(PicturesShown(r.Out), -1) << "nothing played";
 }
 
 TEST_F(CliPlayTest, MissingFileExitsWithTheOpenError) {
