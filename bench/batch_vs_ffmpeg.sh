@@ -3,11 +3,12 @@
 # `velmora-cli convert --jobs 2` against the FFmpeg command-line tool converting them one after
 # another with the same encoder settings; and one HD clip with the H.264 profile (code 103)
 # against the tool. Prints the median wall times and their ratios ours/theirs (targets: batch
-# <= 0.65, single HD file <= 1.05) and checks that both sides wrote the same frame counts.
+# <= 0.65, single HD file <= 1.00) and checks that both sides wrote the same frame counts.
 #
-# Threads: the batch runs each file's codecs on one thread and two files at once; the tool runs
-# one file at a time with its own thread choice (what a user gets from either). The single file
-# runs with the codecs' own thread choice on both sides (--threads 0).
+# Threads: both sides run with their defaults, as a user runs them. The batch runs two files at
+# once, each file's codecs on its share of the processor threads; the tool runs one file at a
+# time with its own thread choice. The single file runs alone, so its codecs choose their own
+# thread counts on both sides.
 #
 # Environment: BENCH_RUNS (timed runs per side, default 3), BENCH_KEEP=1 keeps the work folder.
 set -euo pipefail
@@ -113,7 +114,7 @@ batch_theirs() {
 hd_ours() {
     rm -rf "$work/hd-ours" && mkdir -p "$work/hd-ours"
     seconds "$cli" convert "$work/in/hd.mp4" --profile 103 --settings "$work/settings.ini" \
-        --out-dir "$work/hd-ours" --jobs 1 --threads 0
+        --out-dir "$work/hd-ours" --jobs 1
 }
 hd_theirs() {
     seconds "${ff[@]}" -i "$work/in/hd.mp4" -c:v libx264 -b:v 1500k -g 250 -coder 1 -c:a aac -b:a 128k \
@@ -129,7 +130,7 @@ for i in 1 2 3 4; do
     t="$(frames "$work/theirs/sd$i.mp4")"
     [[ "$o" == "$t" ]] || { echo "  sd$i: frames differ: ours $o, ffmpeg $t"; status=1; }
 done
-compare "one HD file, H.264 profile" 1.05 hd_ours hd_theirs || status=1
+compare "one HD file, H.264 profile" 1.00 hd_ours hd_theirs || status=1
 o="$(frames "$work/hd-ours/hd_(new).mp4")"
 t="$(frames "$work/hd-theirs.mp4")"
 [[ "$o" == "$t" ]] || { echo "  hd: frames differ: ours $o, ffmpeg $t"; status=1; }
