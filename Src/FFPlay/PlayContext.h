@@ -183,6 +183,8 @@ uint32_t PlayEventBase();
 // The event carries the context's address only: timers may still fire after it was freed, and
 // the event loop compares the address with the open context before using it.
 bool PushPlayEvent(TPlayContext* ctx, TPlayEvent event);
+// SDL's last error without the blanks around it.
+std::string TrimmedSDLError();
 void ScheduleRefresh(TPlayContext* ctx, int ms);
 
 // *started (when given) tells whether the device has had decoded audio: before, the clock is

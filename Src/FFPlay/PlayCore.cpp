@@ -18,14 +18,6 @@ void SleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-std::string TrimmedSDLError() {
-    std::string text = ff::SDL_GetError();
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    const size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 int InterruptCallback(void* opaque) {
     return static_cast<TPlayContext*>(opaque)->Abort ? 1 : 0;
 }
@@ -332,6 +324,14 @@ int ReadThreadBody(void* data) {
 }
 
 } // namespace
+
+std::string TrimmedSDLError() {
+    std::string text = ff::SDL_GetError();
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
 
 uint32_t PlayEventBase() {
     static const uint32_t base = ff::SDL_RegisterEvents(PlayEventCount);

@@ -11,17 +11,6 @@
 #include <limits>
 #include <utility>
 
-namespace {
-
-std::string TrimmedSDLError() {
-    std::string text = ff::SDL_GetError();
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-} // namespace
-
 TCustomPlayer::TCustomPlayer()
     : FLastReported(NoReport), FAVOffsetMs(std::numeric_limits<double>::quiet_NaN()) {}
 
