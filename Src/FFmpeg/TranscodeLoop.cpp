@@ -300,7 +300,7 @@ int TTranscoder::DecodeVideo(TInputStream& ist, AVPacket* pkt) {
     // The end of the stream: pictures the deinterlacer still holds.
     if (ist.Deinterlacer && ist.Deinterlacer->Push(nullptr))
         while (ist.Deinterlacer->Pull(DecodedFrame)) {
-            ist.Pts = DecodedFrame->pts;
+            ist.Pts = ToMicroseconds(DecodedFrame->pts, ist.Deinterlacer->OutputTimeBase());
             OutputPicture(ist, DecodedFrame);
             ff::av_frame_unref(DecodedFrame);
         }
@@ -349,7 +349,8 @@ void TTranscoder::DeinterlaceAndOutput(TInputStream& ist, AVFrame* frame) {
     // The deinterlacer looks one picture ahead, so its pictures come one call later.
     const TOwnedFrame out = AllocateFrame();
     while (out && ist.Deinterlacer->Pull(out.get())) {
-        ist.Pts = out->pts;
+        // the deinterlacer counts in half its input's time units (room for a picture per field)
+        ist.Pts = ToMicroseconds(out->pts, ist.Deinterlacer->OutputTimeBase());
         OutputPicture(ist, out.get());
         ff::av_frame_unref(out.get());
     }

@@ -105,9 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         TRotationCase{"CroppedAfterTheTurn", {}, {"-croptop", "60"}, 240, 260, {0, 0}, {}},
         TRotationCase{"PaddedAfterTheTurn", {}, {"-padleft", "16"}, 256, 320, {0, 0}, {TopRight}},
         TRotationCase{"FilteredAfterTheTurn", {}, {"-vfilters", "hflip"}, 240, 320, {2, 3}, {TopLeft}},
-        // the deinterlacer takes the pictures as decoded, before the turn; how many it gives is
-        // left to the deinterlacing tests
-        TRotationCase{"Deinterlaced", {}, {"-deinterlace"}, 240, 320, {2, 3}, {TopRight}, 0}),
+        // the deinterlacer takes the pictures as decoded, before the turn
+        TRotationCase{"Deinterlaced", {}, {"-deinterlace"}, 240, 320, {2, 3}, {TopRight}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(TranscodeTest, TheInputOffersTheTurnedSizeAndShapeToTheOutput) {

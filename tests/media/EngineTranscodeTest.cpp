@@ -317,6 +317,18 @@ TEST_F(TranscodeTest, APictureOfUnknownFormatFailsTheRunInsteadOfAbortingTheProc
     EXPECT_THAT(Failure, HasSubstr("size or pixel format is unknown"));
 }
 
+TEST_F(TranscodeTest, DeinterlacingGivesOnePicturePerPictureAtTheSourcesTimes) {
+    // the deinterlacer counts time in halves of its input's units; read as they were, the
+    // stretched times made the frame-rate step double every picture
+    ASSERT_TRUE(Convert({"-i", "IN:mpeg4_mp3.avi", "-deinterlace", "-vcodec", "mpeg4", "-acodec", "mp2",
+                         "OUT:out.avi"}))
+        << Failure;
+    const TOutputSummary summary = SummariseOutput(Out("out.avi"));
+    ASSERT_FALSE(summary.Report.Streams.empty());
+    EXPECT_EQ(summary.Report.Streams[0].Frames, 50);
+    EXPECT_NEAR(summary.Duration, 2.0, 0.1);
+}
+
 TEST_F(TranscodeTest, ATruncatedInputConvertsUpToTheCut) {
     ASSERT_TRUE(Convert({"-i", "IN:truncated.mpg", "-vcodec", "mpeg4", "-acodec", "mp2", "OUT:cut.avi"})) << Failure;
     const TOutputSummary summary = SummariseOutput(Out("cut.avi"));
