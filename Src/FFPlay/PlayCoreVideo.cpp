@@ -99,7 +99,8 @@ int OutputPicture(TPlayContext* ctx, AVFrame* frame, double pts) {
 } // namespace
 
 TPictureSlot::~TPictureSlot() {
-    ff::av_frame_free(&Frame);
+    // a slot that never held a decoded picture calls nothing: the libraries may be gone by now
+    if (Frame) ff::av_frame_free(&Frame);
 }
 
 void TPictureSlot::UseOverlay() {
