@@ -5,6 +5,7 @@
 
 #include "Bitmap.h"
 #include "MediaHeaders.h"
+#include "MediaUtils.h"
 #include "PictureRotation.h"
 
 #include <memory>
@@ -170,10 +171,8 @@ class TAVProbe : public TCustomAVProbe {
 
     AVCodecContext* FDecoder = nullptr;
     int FDecoderStream = -1;
-    SwsContext* FScaler = nullptr;
+    TRGBConverter FConverter; // the decoded pictures as 24-bit rows for FFrameBitmap
     std::unique_ptr<TPictureRotator> FRotator; // made at the first picture to turn
-    uint8_t* FBuffer = nullptr;
-    int FBufferSize = 0;
     TBitmap FFrameBitmap;
     TBitmap FLastFrame;
     bool FSeekedBackward = false;

@@ -49,13 +49,9 @@ void TAVProbe::CloseFrameAccess() {
     FFrameBitmap.SetSize(0, 0);
     FLastFrame.SetSize(0, 0);
     // a probe that never decoded holds nothing of the libraries, which need not be loaded
-    if (FScaler) ff::sws_freeContext(FScaler);
-    FScaler = nullptr;
+    ResetRGBConverter(FConverter);
     FRotator.reset();
     CloseDecoder();
-    if (FBuffer) ff::av_free(FBuffer);
-    FBuffer = nullptr;
-    FBufferSize = 0;
     FCounts = TFrameAccessCounts{};
 }
 
@@ -325,28 +321,11 @@ bool TAVProbe::ConvertFrame(const AVFrame& frame) {
     const int width = frame.width;
     const int height = frame.height;
     if (FFrameBitmap.Width() != width || FFrameBitmap.Height() != height) FFrameBitmap.SetSize(width, height);
-    const uint8_t* rows;
-    int lineSize;
-    if (frame.format == AV_PIX_FMT_BGR24 && width % 2 == 0 && height % 2 == 0 &&
-        FFrameBitmap.Stride() == frame.linesize[0]) {
-        // the decoder's rows already have the bitmap's layout
-        rows = frame.data[0];
-        lineSize = frame.linesize[0];
-    } else {
-        TPicture converted;
-        if (!PrepareScalerBuffer(FBuffer, FBufferSize, converted, AV_PIX_FMT_BGR24, width, height))
-            return false;
-        // the cached scaler is made anew whenever a picture's size or format differs from the last
-        FScaler =
-            ff::sws_getCachedContext(FScaler, width, height, static_cast<AVPixelFormat>(frame.format), width,
-                                     height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!FScaler) return false;
-        ff::sws_scale(FScaler, frame.data, frame.linesize, 0, height, converted.Data, converted.Linesize);
-        rows = converted.Data[0];
-        lineSize = converted.Linesize[0];
-    }
-    for (int row = 0; row < height; ++row)
-        std::memcpy(FFrameBitmap.ScanLine(row), rows + static_cast<ptrdiff_t>(row) * lineSize,
-                    static_cast<size_t>(std::min(lineSize, FFrameBitmap.Stride())));
+    TPicture picture;
+    std::copy_n(frame.data, 4, picture.Data);
+    std::copy_n(frame.linesize, 4, picture.Linesize);
+    // the converter's scaler is made anew whenever a picture's size or format differs from the last
+    if (!PictureToRGB(FConverter, picture, frame.format, width, height)) return false;
+    CopyBitmapRows(FFrameBitmap, FConverter.Current, width, height, true);
     return true;
 }

@@ -385,28 +385,49 @@ std::unique_ptr<TBitmap> CreateFrameBitmap(int width, int height, int pixelForma
     return std::make_unique<TBitmap>(width, height);
 }
 
+bool PictureToRGB(TRGBConverter& r, const TPicture& picture, int srcPixFmt, int width, int height,
+                  bool ownCopy) {
+    if (width <= 0 || height <= 0) return false;
+    if (srcPixFmt == r.TargetPixFmt && !ownCopy) {
+        r.Current = picture;
+        return true;
+    }
+    const auto target = static_cast<AVPixelFormat>(r.TargetPixFmt);
+    if (!PrepareScalerBuffer(r.Buffer, r.BufferSize, r.Picture, target, width, height)) return false;
+    r.ToRGB = ff::sws_getCachedContext(r.ToRGB, width, height, static_cast<AVPixelFormat>(srcPixFmt), width,
+                                       height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!r.ToRGB) return false;
+    ff::sws_scale(r.ToRGB, picture.Data, picture.Linesize, 0, height, r.Picture.Data, r.Picture.Linesize);
+    r.Current = r.Picture;
+    return true;
+}
+
+void CopyBitmapRows(TBitmap& bitmap, const TPicture& rgb, int width, int height, bool toBitmap) {
+    const int rows = std::min(height, bitmap.Height());
+    const size_t rowBytes = static_cast<size_t>(std::min(width, bitmap.Width())) * 3;
+    for (int row = 0; row < rows; ++row) {
+        uint8_t* line = rgb.Data[0] + static_cast<ptrdiff_t>(row) * rgb.Linesize[0];
+        if (toBitmap)
+            std::memcpy(bitmap.ScanLine(row), line, rowBytes);
+        else
+            std::memcpy(line, bitmap.ScanLine(row), rowBytes);
+    }
+}
+
 bool PictureToBitmap(TRGBConverter& r, const TPicture& picture, int srcPixFmt, int height, int width) {
     if (width <= 0 || height <= 0) return false;
     if (!r.Bitmap) r.Bitmap = CreateFrameBitmap(width, height, r.BitmapPixelFormat);
     if (!r.Bitmap) return false;
-    if (srcPixFmt == r.TargetPixFmt) {
-        r.Current = picture;
-    } else {
-        const auto target = static_cast<AVPixelFormat>(r.TargetPixFmt);
-        if (!PrepareScalerBuffer(r.Buffer, r.BufferSize, r.Picture, target, width, height)) return false;
-        r.ToRGB = ff::sws_getCachedContext(r.ToRGB, width, height, static_cast<AVPixelFormat>(srcPixFmt),
-                                           width, height, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!r.ToRGB) return false;
-        ff::sws_scale(r.ToRGB, picture.Data, picture.Linesize, 0, height, r.Picture.Data, r.Picture.Linesize);
-        r.Current = r.Picture;
-    }
-    // A reused bitmap keeps its size; never write past its rows.
-    const int rows = std::min(height, r.Bitmap->Height());
-    const size_t rowBytes = static_cast<size_t>(std::min(width, r.Bitmap->Width())) * 3;
-    for (int row = 0; row < rows; ++row)
-        std::memcpy(r.Bitmap->ScanLine(row),
-                    r.Current.Data[0] + static_cast<ptrdiff_t>(row) * r.Current.Linesize[0], rowBytes);
+    if (!PictureToRGB(r, picture, srcPixFmt, width, height)) return false;
+    // a reused bitmap keeps its size
+    CopyBitmapRows(*r.Bitmap, r.Current, width, height, true);
     return true;
+}
+
+bool PrepareFromRGB(TRGBConverter& r, int width, int height, AVPixelFormat format) {
+    r.FromRGB = ff::sws_getCachedContext(r.FromRGB, width, height, static_cast<AVPixelFormat>(r.TargetPixFmt),
+                                         width, height, format, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    return r.FromRGB != nullptr;
 }
 
 // ---- names, metadata, sizes ----

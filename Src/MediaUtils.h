@@ -102,7 +102,17 @@ bool PrepareScalerBuffer(uint8_t*& buffer, int& bufferSize, TPicture& picture, A
                          int width, int height);
 // Null for any pixel format but 24 bits: no other bitmap kind exists here.
 std::unique_ptr<TBitmap> CreateFrameBitmap(int width, int height, int pixelFormat);
+// Makes r.Current the picture as packed 24-bit BGR: the picture itself when it already is that
+// (unless ownCopy: a source that must not be written to), else scaled into r's buffer.
+bool PictureToRGB(TRGBConverter& r, const TPicture& picture, int srcPixFmt, int width, int height,
+                  bool ownCopy = false);
+// Copies rows between a bitmap and a packed 24-bit picture, only as far as both reach: a hook
+// handler may have resized the bitmap.
+void CopyBitmapRows(TBitmap& bitmap, const TPicture& rgb, int width, int height, bool toBitmap);
+// PictureToRGB, then the rows into r.Bitmap (made at the picture's size when there is none).
 bool PictureToBitmap(TRGBConverter& r, const TPicture& picture, int srcPixFmt, int height, int width);
+// Makes r.FromRGB, the scaler from a width x height packed 24-bit picture to format.
+bool PrepareFromRGB(TRGBConverter& r, int width, int height, AVPixelFormat format);
 
 // The value of the entry whose whole key equals Key in any letter case.
 std::string MetadataValue(const AVDictionary* metadata, const std::string& key,

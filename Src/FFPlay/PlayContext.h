@@ -6,6 +6,7 @@
 #include "FFPlay/DisplayGeometry.h"
 #include "FFPlay/FrameTiming.h"
 #include "FFPlay/PacketQueue.h"
+#include "FFPlay/PlayLink.h"
 #include "FFPlay/Waveform.h"
 #include "MediaHeaders.h"
 
@@ -17,8 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-class TCustomPlayer;
 
 // Decoded audio lands in one buffer of this size; it grows only for a block that resampling to
 // a higher rate makes larger.
@@ -71,7 +70,10 @@ struct TPictureSlot {
 };
 
 struct TPlayContext {
-    TCustomPlayer* Owner = nullptr;
+    // the player above: its calls, its live settings and the choices it made for this file
+    TPlayEvents* Events = nullptr;
+    const TPlaySettings* Settings = nullptr;
+    TPlayOpenOptions Options;
     std::wstring FileName;
     std::string FileNameText; // for messages
 
@@ -110,6 +112,7 @@ struct TPlayContext {
 
     // audio (the device callback thread, unless noted)
     uint32_t AudioDevice = 0;
+    std::atomic<int64_t> LastAudioCallback{0}; // when the device last asked for sound (µs), 0 never
     int AudioSampleRate = 0; // the device's, which the samples handed to it are converted to
     int AudioChannels = 0; // of the signed 16-bit samples handed to the device
     std::vector<uint8_t> AudioBuffer;
@@ -166,7 +169,8 @@ struct TPlayContext {
 
 // Makes the context and starts its read thread; the caller waits for OpenState to leave 0.
 // Null when the thread cannot start.
-TPlayContext* StartPlayContext(TCustomPlayer* owner, const std::wstring& fileName);
+TPlayContext* StartPlayContext(TPlayEvents* events, const TPlaySettings* settings,
+                               const TPlayOpenOptions& options, const std::wstring& fileName);
 // Ends every thread of the context (the read thread closes the decoders and the input). Not on one
 // of the context's own threads.
 void EndPlayContext(TPlayContext* ctx);

@@ -1,9 +1,9 @@
 #include "FFPlay/PlayContext.h"
 
-#include "FFPlay/Player.h"
 #include "FFmpegFunctions.h"
 #include "FFmpegLoader.h"
 #include "MainThread.h"
+#include "MediaUtils.h"
 #include "UnicodeProtocol.h"
 #include "WideText.h"
 
@@ -28,7 +28,7 @@ Uint32 RefreshTimer(Uint32, void* param) {
 }
 
 void Log(TPlayContext* ctx, const std::string& text) {
-    ctx->Owner->DoLog(ltError, text, false);
+    ctx->Events->PlayError(text);
 }
 
 void LogForFile(TPlayContext* ctx, const char* suffix) {
@@ -158,18 +158,18 @@ void CloseInput(TPlayContext* ctx) {
 // Every stream of the other kinds keeps being discarded: only the first audio and the first video
 // stream the counters allow are played.
 void ChooseStreams(TPlayContext* ctx, int& audioIndex, int& videoIndex) {
-    const TCustomPlayer* owner = ctx->Owner;
+    const TPlayOpenOptions& options = ctx->Options;
     AVFormatContext* fc = ctx->FormatContext;
     for (unsigned i = 0; i < fc->nb_streams; ++i)
         fc->streams[i]->discard = AVDISCARD_ALL;
     for (unsigned i = 0; i < fc->nb_streams; ++i) {
         switch (fc->streams[i]->codecpar->codec_type) {
         case AVMEDIA_TYPE_AUDIO:
-            if (ctx->WantedAudio >= 0 && !owner->DisableAudio) audioIndex = static_cast<int>(i);
+            if (ctx->WantedAudio >= 0 && !options.DisableAudio) audioIndex = static_cast<int>(i);
             --ctx->WantedAudio;
             break;
         case AVMEDIA_TYPE_VIDEO:
-            if (ctx->WantedVideo >= 0 && !owner->DisableVideo) videoIndex = static_cast<int>(i);
+            if (ctx->WantedVideo >= 0 && !options.DisableVideo) videoIndex = static_cast<int>(i);
             --ctx->WantedVideo;
             break;
         default:
@@ -179,23 +179,24 @@ void ChooseStreams(TPlayContext* ctx, int& audioIndex, int& videoIndex) {
 }
 
 bool OpenInput(TPlayContext* ctx) {
-    TCustomPlayer* owner = ctx->Owner;
+    TPlayEvents* events = ctx->Events;
+    const TPlayOpenOptions& choices = ctx->Options;
     ctx->FormatContext = ff::avformat_alloc_context();
     if (!ctx->FormatContext) {
-        owner->SetLastErrMsg(OpenErrorText(ctx->FileName, AVERROR(ENOMEM)));
+        events->OpenFailed(OpenErrorText(ctx->FileName, AVERROR(ENOMEM)));
         return false;
     }
     ctx->FormatContext->interrupt_callback.callback = InterruptCallback;
     ctx->FormatContext->interrupt_callback.opaque = ctx;
     AVDictionary* options = nullptr;
-    if (owner->FrameWidth > 0 && owner->FrameHeight > 0) {
-        const std::string size = std::to_string(owner->FrameWidth) + "x" + std::to_string(owner->FrameHeight);
+    if (choices.FrameWidth > 0 && choices.FrameHeight > 0) {
+        const std::string size = std::to_string(choices.FrameWidth) + "x" + std::to_string(choices.FrameHeight);
         ff::av_dict_set(&options, "video_size", size.c_str(), 0);
     }
     const int result = OpenMediaInput(&ctx->FormatContext, FileNameToURL(ctx->FileName), nullptr, &options);
     ff::av_dict_free(&options);
     if (result < 0) {
-        owner->SetLastErrMsg(OpenErrorText(ctx->FileName, result));
+        events->OpenFailed(OpenErrorText(ctx->FileName, result));
         return false;
     }
     int infoResult;
@@ -204,7 +205,7 @@ bool OpenInput(TPlayContext* ctx) {
         infoResult = ff::avformat_find_stream_info(ctx->FormatContext, nullptr);
     }
     if (infoResult < 0) {
-        owner->SetLastErrMsg(ctx->FileNameText + ": could not find codec parameters");
+        events->OpenFailed(ctx->FileNameText + ": could not find codec parameters");
         return false;
     }
     // before the decoders start: the frame hook measures its time stamps from the start time
@@ -219,9 +220,9 @@ bool OpenInput(TPlayContext* ctx) {
     ChooseStreams(ctx, audioIndex, videoIndex);
     if (audioIndex >= 0) OpenStreamComponent(ctx, audioIndex);
     if (videoIndex >= 0) OpenStreamComponent(ctx, videoIndex);
-    if (ctx->VideoStreamIndex < 0 && !owner->DisableDisplay) ctx->WaveformMode = true;
+    if (ctx->VideoStreamIndex < 0 && !choices.DisableDisplay) ctx->WaveformMode = true;
     if (ctx->AudioStreamIndex < 0 && ctx->VideoStreamIndex < 0) {
-        owner->SetLastErrMsg(ctx->FileNameText + ": could not open codecs, no stream to play.");
+        events->OpenFailed(ctx->FileNameText + ": could not open codecs, no stream to play.");
         return false;
     }
     return true;
@@ -350,9 +351,12 @@ void ScheduleRefresh(TPlayContext* ctx, int ms) {
     ff::SDL_AddTimer(static_cast<Uint32>(TimerInterval(ms)), RefreshTimer, ctx);
 }
 
-TPlayContext* StartPlayContext(TCustomPlayer* owner, const std::wstring& fileName) {
+TPlayContext* StartPlayContext(TPlayEvents* events, const TPlaySettings* settings,
+                               const TPlayOpenOptions& options, const std::wstring& fileName) {
     auto* ctx = new TPlayContext;
-    ctx->Owner = owner;
+    ctx->Events = events;
+    ctx->Settings = settings;
+    ctx->Options = options;
     ctx->FileName = fileName;
     ctx->FileNameText = WideText::ToUtf8(fileName);
     ctx->SyncSource = 0;

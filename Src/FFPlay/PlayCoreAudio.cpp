@@ -1,8 +1,7 @@
 // The audio device callback: decodes audio blocks from the audio queue, keeps the audio clock and
-// mixes the samples into the device buffer at the owner's volume.
+// mixes the samples into the device buffer at the volume the player sets.
 #include "FFPlay/PlayContext.h"
 
-#include "FFPlay/Player.h"
 #include "FFmpegFunctions.h"
 
 #include <SDL.h>
@@ -34,10 +33,8 @@ bool PrepareConverter(TPlayContext* ctx, AVFrame* frame) {
     if (result < 0 || ff::swr_init(ctx->Converter) < 0) {
         ff::swr_free(&ctx->Converter);
         const char* from = ff::av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame->format));
-        ctx->Owner->DoLog(ltError,
-                          std::string("Cannot convert ") + (from ? from : "?") + " sample format to " +
-                              ff::av_get_sample_fmt_name(AV_SAMPLE_FMT_S16) + " sample format",
-                          false);
+        ctx->Events->PlayError(std::string("Cannot convert ") + (from ? from : "?") + " sample format to " +
+                               ff::av_get_sample_fmt_name(AV_SAMPLE_FMT_S16) + " sample format");
         return false;
     }
     ctx->SourceSampleFormat = frame->format;
@@ -63,7 +60,7 @@ int FrameToBlock(TPlayContext* ctx, AVFrame* frame) {
         ff::swr_convert(ctx->Converter, &out, static_cast<int>(ctx->AudioBuffer.size() / static_cast<size_t>(frameBytes)),
                         const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (samples < 0) {
-        ctx->Owner->DoLog(ltError, "av_audio_convert() failed", false);
+        ctx->Events->PlayError("av_audio_convert() failed");
         return -1;
     }
     return samples * frameBytes;
@@ -114,8 +111,8 @@ void KeepForWaveform(TPlayContext* ctx, const uint8_t* block, int size) {
 
 void AudioDeviceCallback(void* userdata, uint8_t* stream, int len) {
     auto* ctx = static_cast<TPlayContext*>(userdata);
-    TCustomPlayer* owner = ctx->Owner;
-    owner->SetLastAudioCallback(ff::av_gettime());
+    const TPlaySettings* settings = ctx->Settings;
+    ctx->LastAudioCallback = ff::av_gettime();
     std::memset(stream, 0, static_cast<size_t>(len));
     while (len > 0) {
         if (ctx->BlockIndex >= ctx->BlockSize) {
@@ -134,9 +131,9 @@ void AudioDeviceCallback(void* userdata, uint8_t* stream, int len) {
         const int index = ctx->BlockIndex;
         const int count = std::min(len, ctx->BlockSize - index);
         // muted, the block is still used up: the clock runs on and the device keeps the silence
-        if (!owner->Mute())
+        if (!settings->Mute)
             ff::SDL_MixAudioFormat(stream, ctx->AudioBlock + index, AUDIO_S16SYS, static_cast<Uint32>(count),
-                                   owner->AudioVolume());
+                                   settings->AudioVolume);
         stream += count;
         len -= count;
         std::lock_guard<std::mutex> lock(ctx->AudioClockLock);

@@ -1,7 +1,6 @@
 // The video decode thread: packets from the video queue become pictures in the one-slot queue.
 #include "FFPlay/PlayContext.h"
 
-#include "FFPlay/Player.h"
 #include "FFmpegFunctions.h"
 #include "PictureRotation.h"
 
@@ -60,7 +59,7 @@ bool ConvertIntoOverlay(TPlayContext* ctx, AVFrame* frame) {
                                            static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
                                            AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!ctx->Scaler) {
-        ctx->Owner->DoLog(ltError, "Cannot initialize the conversion context.", false);
+        ctx->Events->PlayError("Cannot initialize the conversion context.");
         return false;
     }
     TPictureSlot& slot = ctx->Slot;
@@ -74,10 +73,10 @@ int OutputPicture(TPlayContext* ctx, AVFrame* frame, double pts) {
     pts = PicturePts(ctx->VideoClock, pts, FrameDuration(ctx), frame->repeat_pict);
     if (!WaitForSlot(ctx, frame->width, frame->height)) return -1;
     TPictureSlot& slot = ctx->Slot;
-    TCustomPlayer* owner = ctx->Owner;
+    TPlayEvents* events = ctx->Events;
     // the handler runs before the overlay is locked: the picture still on screen stays available
     // to a redisplay and to CurrentFrame however long it takes
-    const bool hooked = owner->HookPicture(frame, std::llround(pts * 1000000.0) - ctx->StartTime);
+    const bool hooked = events->HookPicture(frame, std::llround(pts * 1000000.0) - ctx->StartTime);
     {
         std::lock_guard<std::mutex> lock(slot.OverlayLock);
         // A decoded picture that already is what the display takes is shown as it is.
@@ -85,7 +84,7 @@ int OutputPicture(TPlayContext* ctx, AVFrame* frame, double pts) {
         if (!asDecoded) {
             slot.UseOverlay();
             if (hooked)
-                owner->HookedPictureToYUV(slot.Planes, slot.Pitches, frame->height);
+                events->HookedPictureToYUV(slot.Planes, slot.Pitches, frame->height);
             else if (!ConvertIntoOverlay(ctx, frame))
                 return -1;
         }
@@ -148,7 +147,7 @@ void VideoDecodeThread(TPlayContext* ctx) {
             if (picture)
                 failed = OutputPicture(ctx, picture, pts) < 0;
             else
-                ctx->Owner->DoLog(ltError, "Cannot turn the picture upright.", false);
+                ctx->Events->PlayError("Cannot turn the picture upright.");
             ff::av_frame_unref(frame);
         }
     }

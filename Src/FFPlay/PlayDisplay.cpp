@@ -3,7 +3,6 @@
 // that paces them.
 #include "FFPlay/PlayContext.h"
 
-#include "FFPlay/Player.h"
 #include "FFmpegFunctions.h"
 #include "PictureRotation.h"
 
@@ -31,7 +30,7 @@ void DrawPicture(TPlayContext* ctx, TVideoHost* host) {
     // the slot holds the picture turned upright, its pixels turned with it
     const int rotation = StreamRotation(ctx->VideoStream);
     const double aspect =
-        DisplayAspectRatio(ctx->Owner->AspectRatio(), ctx->Area, slot.Width, slot.Height,
+        DisplayAspectRatio(ctx->Settings->AspectRatio, ctx->Area, slot.Width, slot.Height,
                            RotatedSampleAspect(ctx->VideoStream->sample_aspect_ratio, rotation),
                            RotatedSampleAspect(codec->sample_aspect_ratio, rotation));
     TVideoPicture picture;
@@ -53,7 +52,7 @@ void DrawAudioWaveform(TPlayContext* ctx, TVideoHost* host) {
         if (ctx->Paused) {
             start = ctx->LastStart;
         } else {
-            const int64_t lastCallback = ctx->Owner->LastAudioCallback();
+            const int64_t lastCallback = ctx->LastAudioCallback;
             const int64_t since = lastCallback > 0 ? ff::av_gettime() - lastCallback : -1;
             const int delay = WaveformDelay(pending, channels, since, ctx->AudioSampleRate, ctx->Area.Width);
             start = WaveformStart(ctx->SampleRing.data(), ctx->RingIndex, channels, delay);
@@ -69,13 +68,13 @@ void DrawAudioWaveform(TPlayContext* ctx, TVideoHost* host) {
 } // namespace
 
 void OpenVideoSurface(TPlayContext* ctx) {
-    const TCustomPlayer* owner = ctx->Owner;
+    const TPlaySettings* settings = ctx->Settings;
     const bool hasVideo = ctx->VideoStream != nullptr;
     int width = 0;
     int height = 0;
     if (hasVideo) UprightCodecSize(ctx, width, height);
     const TDisplaySize size =
-        DrawingSurfaceSize(owner->ScreenWidth(), owner->ScreenHeight(), hasVideo, width, height);
+        DrawingSurfaceSize(settings->ScreenWidth, settings->ScreenHeight, hasVideo, width, height);
     ctx->Area = {0, 0, size.Width, size.Height};
     ctx->SurfaceOpen = true;
 }
@@ -118,7 +117,7 @@ void AllocatePicture(TPlayContext* ctx) {
 
 void Display(TPlayContext* ctx) {
     if (!ctx->SurfaceOpen) OpenVideoSurface(ctx);
-    TVideoHost* host = ctx->Owner->Window();
+    TVideoHost* host = ctx->Options.Host;
     if (!host) return;
     if (ctx->AudioStream && ctx->WaveformMode)
         DrawAudioWaveform(ctx, host);
@@ -163,11 +162,11 @@ void Refresh(TPlayContext* ctx) {
             --ctx->PictureCount;
             ctx->PictureCond.notify_all();
         }
-        ctx->Owner->UpdatePosition();
+        ctx->Events->PositionChanged();
     } else if (ctx->AudioStream) {
         ScheduleRefresh(ctx, 40);
         Display(ctx);
-        ctx->Owner->UpdatePosition();
+        ctx->Events->PositionChanged();
     } else {
         ScheduleRefresh(ctx, 100);
     }

@@ -118,7 +118,14 @@ bool TCustomPlayer::Open(const std::wstring& fileName, TVideoHost* window) {
     if (DisableDisplay) DisableVideo = true;
     FWindow = window;
 
-    TPlayContext* ctx = StartPlayContext(this, fileName);
+    TPlayOpenOptions options;
+    options.DisableAudio = DisableAudio;
+    options.DisableVideo = DisableVideo;
+    options.DisableDisplay = DisableDisplay;
+    options.FrameWidth = FrameWidth;
+    options.FrameHeight = FrameHeight;
+    options.Host = window;
+    TPlayContext* ctx = StartPlayContext(this, &FSettings, options, fileName);
     if (!ctx) {
         DoLog(ltError, "SDL_CreateThread() failed.", true);
         ff::SDL_Quit();
@@ -153,11 +160,11 @@ bool TCustomPlayer::Open(const std::wstring& fileName, TVideoHost* window) {
             // the pictures are shown upright
             if (SwapsSides(StreamRotation(ctx->VideoStream))) std::swap(width, height);
         }
-        int screenWidth = FScreenWidth;
-        int screenHeight = FScreenHeight;
+        int screenWidth = FSettings.ScreenWidth;
+        int screenHeight = FSettings.ScreenHeight;
         OnFileOpen(this, ctx->IsImageSequence ? 0 : ctx->Duration, width, height, screenWidth, screenHeight);
-        FScreenWidth = screenWidth;
-        FScreenHeight = screenHeight;
+        FSettings.ScreenWidth = screenWidth;
+        FSettings.ScreenHeight = screenHeight;
     }
     FPlayThreadDone = false;
     FPlayThread = std::thread(&TCustomPlayer::PlayThreadBody, this);
@@ -192,7 +199,6 @@ void TCustomPlayer::CloseContext() {
 void TCustomPlayer::ResetFileState() {
     FLastReported = NoReport;
     FCurrentPosition = -1;
-    FLastAudioCallback = 0;
     FAVOffsetMs = std::numeric_limits<double>::quiet_NaN();
 }
 
@@ -234,7 +240,15 @@ bool TCustomPlayer::HandleEvent(uint32_t type, TPlayContext* target) {
     return true;
 }
 
-void TCustomPlayer::UpdatePosition() {
+void TCustomPlayer::PlayError(const std::string& text) {
+    DoLog(ltError, text, false);
+}
+
+void TCustomPlayer::OpenFailed(const std::string& reason) {
+    SetLastErrMsg(reason);
+}
+
+void TCustomPlayer::PositionChanged() {
     TPlayContext* ctx = FPlayContext;
     if (!ctx || ctx->IsImageSequence) return;
     TPositionInput input;
@@ -300,15 +314,15 @@ void TCustomPlayer::Seek(int64_t position) {
 }
 
 void TCustomPlayer::SetAspectRatio(float value) {
-    if (FAspectRatio == value) return;
-    FAspectRatio = value;
+    if (FSettings.AspectRatio == value) return;
+    FSettings.AspectRatio = value;
     std::lock_guard<std::recursive_mutex> lock(FContextLock);
     if (TPlayContext* ctx = FPlayContext) PushPlayEvent(ctx, peRedisplay);
 }
 
 void TCustomPlayer::SetScreenSize(int width, int height) {
-    FScreenWidth = width;
-    FScreenHeight = height;
+    FSettings.ScreenWidth = width;
+    FSettings.ScreenHeight = height;
     std::lock_guard<std::recursive_mutex> lock(FContextLock);
     if (TPlayContext* ctx = FPlayContext) PushPlayEvent(ctx, peRedisplay);
 }

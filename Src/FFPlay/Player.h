@@ -5,6 +5,7 @@
 
 #include "AVProbe.h"
 #include "Bitmap.h"
+#include "FFPlay/PlayLink.h"
 #include "FFPlay/VideoHost.h"
 #include "MediaUtils.h"
 
@@ -21,9 +22,8 @@ struct TPlayContext;
 
 enum TPlayState { psPlay, psPause, psResume, psStep, psStop, psEnd };
 enum TLogType { ltInfo, ltError };
-using TAudioVolume = uint8_t; // 0..128
 
-class TCustomPlayer {
+class TCustomPlayer : private TPlayEvents {
   public:
     using TFileOpenEvent = std::function<void(TCustomPlayer* Sender, int64_t ADuration, int AFrameWidth,
                                               int AFrameHeight, int& AScreenWidth, int& AScreenHeight)>;
@@ -68,24 +68,18 @@ class TCustomPlayer {
     // or when it is an error nobody listens to.
     void DoLog(TLogType type, const std::string& msg, bool setLastError);
     void SetLastErrMsg(const std::string& text);
-    // On the event-loop thread after each refresh that found audio or video.
-    void UpdatePosition();
     int64_t CurrentPosition() const { return FCurrentPosition; }
     // How far the picture on screen was ahead of the sound when it was put there: its pts minus
     // the audio clock, in milliseconds. None without audio or video, or until a picture was shown
     // after the sound device had decoded audio.
     std::optional<double> AVOffsetMs() const;
-    // On the video decode thread: offers the picture to OnHook when Hook is set. True when the
-    // handler ran and its picture waits for HookedPictureToYUV.
-    bool HookPicture(const AVFrame* frame, int64_t pts);
-    void HookedPictureToYUV(uint8_t* const planes[], const int pitches[], int height);
 
-    float AspectRatio() const { return FAspectRatio; }
+    float AspectRatio() const { return FSettings.AspectRatio; }
     void SetAspectRatio(float value);
-    TAudioVolume AudioVolume() const { return FAudioVolume; }
-    void SetAudioVolume(TAudioVolume value) { FAudioVolume = value > 128 ? 128 : value; }
-    bool Mute() const { return FMute; }
-    void SetMute(bool value) { FMute = value; }
+    TAudioVolume AudioVolume() const { return FSettings.AudioVolume; }
+    void SetAudioVolume(TAudioVolume value) { FSettings.AudioVolume = value > 128 ? 128 : value; }
+    bool Mute() const { return FSettings.Mute; }
+    void SetMute(bool value) { FSettings.Mute = value; }
     bool Hook() const { return FHook; }
     void SetHook(bool value) { FHook = value; }
     // Properties read when a file opens.
@@ -94,16 +88,23 @@ class TCustomPlayer {
     bool DisableDisplay = false;
     int FrameWidth = 0;
     int FrameHeight = 0;
-    int ScreenWidth() const { return FScreenWidth; }
-    int ScreenHeight() const { return FScreenHeight; }
+    int ScreenWidth() const { return FSettings.ScreenWidth; }
+    int ScreenHeight() const { return FSettings.ScreenHeight; }
     // The size of the drawing surface; applied at the next redisplay.
     void SetScreenSize(int width, int height);
 
     TVideoHost* Window() const { return FWindow; }
-    int64_t LastAudioCallback() const { return FLastAudioCallback; }
-    void SetLastAudioCallback(int64_t time) { FLastAudioCallback = time; }
 
   private:
+    // the playback core's calls
+    void PlayError(const std::string& text) override;
+    void OpenFailed(const std::string& reason) override;
+    // On the event-loop thread: works out the position and reports it and the end.
+    void PositionChanged() override;
+    // On the video decode thread: offers the picture to OnHook when Hook is set.
+    bool HookPicture(const AVFrame* frame, int64_t pts) override;
+    void HookedPictureToYUV(uint8_t* const planes[], const int pitches[], int height) override;
+
     void PlayThreadBody();
     bool HandleEvent(uint32_t type, TPlayContext* target);
     void CloseContext();
@@ -119,13 +120,8 @@ class TCustomPlayer {
     TVideoHost* FWindow = nullptr;
     uint32_t FEventBase = 0;
 
-    std::atomic<float> FAspectRatio{0};
-    std::atomic<TAudioVolume> FAudioVolume{128};
-    std::atomic<bool> FMute{false};
+    TPlaySettings FSettings; // shared with the playing file's core
     std::atomic<bool> FHook{false};
-    std::atomic<int> FScreenWidth{0};
-    std::atomic<int> FScreenHeight{0};
-    std::atomic<int64_t> FLastAudioCallback{0};
 
     int64_t FLastReported;
     std::atomic<int64_t> FCurrentPosition{-1};

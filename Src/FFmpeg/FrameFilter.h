@@ -13,6 +13,19 @@ struct TFrameFilterInput {
     int PixFmt = AV_PIX_FMT_NONE;
     AVRational TimeBase = {1, 1000000};
     AVRational SampleAspect = {0, 1};
+
+    // A picture's size, pixel format and sample aspect, in microseconds.
+    static TFrameFilterInput Of(int width, int height, int pixFmt, AVRational sampleAspect) {
+        TFrameFilterInput input;
+        input.Width = width;
+        input.Height = height;
+        input.PixFmt = pixFmt;
+        input.SampleAspect = sampleAspect;
+        return input;
+    }
+    static TFrameFilterInput Of(const AVFrame& picture) {
+        return Of(picture.width, picture.height, picture.format, picture.sample_aspect_ratio);
+    }
 };
 
 class TFrameFilter {

@@ -326,13 +326,8 @@ void TTranscoder::DeinterlaceAndOutput(TInputStream& ist, AVFrame* frame) {
         return;
     }
     if (!ist.Deinterlacer) {
-        TFrameFilterInput input;
-        input.Width = frame->width;
-        input.Height = frame->height;
-        input.PixFmt = frame->format;
-        input.SampleAspect = frame->sample_aspect_ratio;
         ist.Deinterlacer = std::make_unique<TFrameFilter>();
-        if (!ist.Deinterlacer->Configure(input, "yadif", frame->format, "")) {
+        if (!ist.Deinterlacer->Configure(TFrameFilterInput::Of(*frame), "yadif", frame->format, "")) {
             ist.Deinterlacer.reset();
             DeinterlaceFailed = true;
             E.Log(0, "Deinterlacing failed.");

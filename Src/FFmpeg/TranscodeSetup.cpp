@@ -332,11 +332,7 @@ bool TTranscoder::ConfigureFilters(TOutputStream& ost, TInputStream& ist) {
     int64_t flags = E.SwsFlags;
     if (E.OptionContexts.ScalerOptions)
         ff::av_opt_get_int(E.OptionContexts.ScalerOptions, "sws_flags", 0, &flags);
-    TFrameFilterInput input;
-    input.Width = dec.Width;
-    input.Height = dec.Height;
-    input.PixFmt = dec.PixelFormat;
-    input.SampleAspect = dec.SampleAspect;
+    const TFrameFilterInput input = TFrameFilterInput::Of(dec.Width, dec.Height, dec.PixelFormat, dec.SampleAspect);
     ist.Filters = std::make_unique<TFrameFilter>();
     if (!ist.Filters->Configure(input, chain, enc->pix_fmt, Format("flags=%d", static_cast<int>(flags)))) {
         E.FLastError = ist.Filters->Error();

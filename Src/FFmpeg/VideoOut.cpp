@@ -111,22 +111,15 @@ void TTranscoder::RunCustomHook(AVFrame* picture, int64_t pts) {
     }
     r.Bitmap->Unlock();
     if (update) {
-        // The RGB picture is the picture itself when it already is BGR24.
-        const TPicture& rgb = picture->format == r.TargetPixFmt ? source : r.Picture;
-        const int rows = std::min(h, r.Bitmap->Height());
-        const size_t rowBytes = static_cast<size_t>(std::min(w, r.Bitmap->Width())) * 3;
-        for (int row = 0; row < rows; ++row)
-            std::memcpy(rgb.Data[0] + static_cast<ptrdiff_t>(row) * rgb.Linesize[0], r.Bitmap->ScanLine(row), rowBytes);
+        // The RGB picture is the picture itself when it already is BGR24: the rows go back in place.
+        CopyBitmapRows(*r.Bitmap, r.Current, w, h, false);
         if (picture->format != r.TargetPixFmt) {
-            r.FromRGB = ff::sws_getCachedContext(r.FromRGB, w, h, static_cast<AVPixelFormat>(r.TargetPixFmt), w, h,
-                                                 static_cast<AVPixelFormat>(picture->format), SWS_BICUBIC, nullptr,
-                                                 nullptr, nullptr);
-            if (!r.FromRGB) {
+            if (!PrepareFromRGB(r, w, h, static_cast<AVPixelFormat>(picture->format))) {
                 E.Log(0, "Cannot initialize the fromRGB conversion context");
                 StopCustomHook();
                 return;
             }
-            ff::sws_scale(r.FromRGB, r.Picture.Data, r.Picture.Linesize, 0, h, picture->data, picture->linesize);
+            ff::sws_scale(r.FromRGB, r.Current.Data, r.Current.Linesize, 0, h, picture->data, picture->linesize);
         }
     }
     if (stop) StopCustomHook();

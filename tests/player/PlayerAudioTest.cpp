@@ -28,7 +28,7 @@ class MixingTest : public PlayerTest {
         // multiples of 128 scale exactly at every volume
         for (int i = 0; i < SampleCount; ++i)
             Samples[i] = static_cast<int16_t>((i % 2 ? 1 : -1) * 128 * (1 + i % 200));
-        Context.Owner = &Player;
+        Context.Settings = &Settings;
         Context.AudioBlock = reinterpret_cast<const uint8_t*>(Samples.data());
         Context.BlockSize = SampleCount * 2;
         Context.BlockIndex = 0;
@@ -51,22 +51,22 @@ class MixingTest : public PlayerTest {
         return out;
     }
 
-    ZIRAvezed Player;
+    TPlaySettings Settings; // what the player shares with the core
     TPlayContext Context;
     std::vector<int16_t> Samples = std::vector<int16_t>(SampleCount);
 };
 
 TEST_F(MixingTest, VolumeScalesTheSamplesAndMuteSilencesThem) {
     struct TCase {
-        int Volume; // as set; above 128 is taken as 128
+        int Volume;
         bool Mute;
         int Applied; // 0 for silence
     };
     for (const TCase& c : {TCase{128, false, 128}, TCase{64, false, 64}, TCase{1, false, 1},
-                           TCase{0, false, 0}, TCase{200, false, 128}, TCase{128, true, 0}}) {
+                           TCase{0, false, 0}, TCase{128, true, 0}}) {
         SCOPED_TRACE(::testing::Message() << "volume " << c.Volume << (c.Mute ? " muted" : ""));
-        Player.SetAudioVolume(static_cast<TAudioVolume>(c.Volume));
-        Player.SetMute(c.Mute);
+        Settings.AudioVolume = static_cast<TAudioVolume>(c.Volume);
+        Settings.Mute = c.Mute;
         Context.BlockIndex = 0;
         EXPECT_EQ(Callback(), Expected(0, c.Applied));
         // muted or not, the block is used up at the device's pace: the audio clock runs on
@@ -74,14 +74,22 @@ TEST_F(MixingTest, VolumeScalesTheSamplesAndMuteSilencesThem) {
     }
 }
 
+TEST(PlayerVolume, AboveTheTopIsTheTop) {
+    ZIRAvezed player;
+    for (const int volume : {0, 64, 128, 129, 200, 255}) {
+        player.SetAudioVolume(static_cast<TAudioVolume>(volume));
+        EXPECT_EQ(player.AudioVolume(), std::min(volume, 128)) << volume;
+    }
+}
+
 TEST_F(MixingTest, ChangesTakeEffectAtTheNextCallback) {
     // each callback takes RequestBytes / 2 samples
     EXPECT_EQ(Callback(), Expected(0, 128));
-    Player.SetAudioVolume(32);
+    Settings.AudioVolume = 32;
     EXPECT_EQ(Callback(), Expected(RequestBytes / 2, 32));
-    Player.SetMute(true);
+    Settings.Mute = true;
     EXPECT_EQ(Callback(), Expected(RequestBytes, 0));
-    Player.SetMute(false);
+    Settings.Mute = false;
     EXPECT_EQ(Callback(), Expected(3 * RequestBytes / 2, 32));
 }
 

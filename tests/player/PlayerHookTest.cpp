@@ -2,7 +2,9 @@
 // CurrentFrame while the first picture is still in the hook.
 #include "FFPlay/Player.h"
 
+#include "../media/MediaTestSupport.h"
 #include "PlayerTestSupport.h"
+#include "WideText.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, HookTest,
                                            THookCase{"ThrowingUnheard", "mpeg4_mp3.avi", true, true, false},
                                            THookCase{"HookOff", "mpeg4_mp3.avi", false, false, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A handler may resize the bitmap it is given: only the part that both the bitmap and the picture
+// cover comes back into the picture, the rest stays as decoded.
+TEST_F(PlayerTest, AHandlerThatResizesTheBitmapChangesOnlyTheCoveredPart) {
+    // the mean luma of the file's pictures, lowest and highest, as decoded
+    const auto play = [this](int width, int height, bool hook, double& minLuma, double& maxLuma) {
+        ZIRAvezed player;
+        TPlayerEvents events(player);
+        player.OnHook = [width, height](TCustomPlayer*, TBitmap& bitmap, int64_t) {
+            bitmap.SetSize(width, height);
+            for (int y = 0; y < bitmap.Height(); ++y)
+                std::fill_n(bitmap.ScanLine(y), bitmap.Width() * 3, uint8_t(255));
+        };
+        player.SetHook(hook);
+        TRecordingHost host;
+        ASSERT_TRUE(player.Open(WideText::FromUtf8(FixturePath("mpeg4_mp3.avi")), &host)) << player.LastErrMsg();
+        ASSERT_TRUE(PumpUntil([&] { return events.HasState(psEnd) && host.Pictures() == 50; }))
+            << host.Pictures() << " pictures";
+        player.Stop(true);
+        minLuma = host.MinLuma();
+        maxLuma = host.MaxLuma();
+    };
+    double decodedMin = 0;
+    double decodedMax = 0;
+    play(0, 0, false, decodedMin, decodedMax);
+    ASSERT_LT(decodedMax, 200);
+
+    // the top left quarter of the 320 x 240 picture turns white (235), the rest stays as decoded
+    double min = 0;
+    double max = 0;
+    play(160, 120, true, min, max);
+    EXPECT_GT(min, decodedMin + 5);
+    EXPECT_LT(max, 200);
+
+    // a larger bitmap covers the whole picture
+    play(640, 480, true, min, max);
+    EXPECT_NEAR(min, 235, 2);
+    EXPECT_NEAR(max, 235, 2);
+}
 
 // Holds the decode thread until opened; opens itself when the test ends early, so that stopping the
 // player never waits for a handler that waits for the test.
