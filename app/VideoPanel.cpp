@@ -18,10 +18,11 @@ TVideoPanel::~TVideoPanel() {
 void TVideoPanel::ShowPicture(const TVideoPicture& picture, const TDisplayRect& rect,
                               const TDisplayRect& area) {
     if (rect.Width <= 0 || rect.Height <= 0 || picture.Width <= 0 || picture.Height <= 0) return;
-    // A picture shrunk to under a quarter of its height needs only every step-th line: the scaler
-    // then reads a fraction of the lines (rows of the 4:2:0 chroma planes follow in step).
+    // A picture shrunk to under half its height needs only every step-th line, as long as at least
+    // as many lines are read as are shown: the scaler then reads a fraction of a picture that has
+    // left the cache since it was decoded (rows of the 4:2:0 chroma planes follow in step).
     int step = 1;
-    while (picture.Height / (step * 2) >= 2 * rect.Height)
+    while (picture.Height / (step * 2) >= rect.Height)
         step *= 2;
     const int height = picture.Height / step;
     const int pitches[3] = {picture.Pitches[0] * step, picture.Pitches[1] * step, picture.Pitches[2] * step};
@@ -57,13 +58,14 @@ void TVideoPanel::HandOver() {
         std::swap(FBack, FPending);
     }
     if (OnPictureHandedOver) OnPictureHandedOver();
-    // one repaint request in flight is enough: it paints whatever is newest then
+    // one repaint request in flight is enough: it paints whatever is newest then, at once rather
+    // than through a second trip round the event loop
     if (FRepaintPosted.exchange(true)) return;
     QMetaObject::invokeMethod(
         this,
         [this] {
             FRepaintPosted = false;
-            update();
+            if (isVisible()) repaint();
         },
         Qt::QueuedConnection);
 }

@@ -64,9 +64,9 @@ int main(int argc, char** argv) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!pane->Stopped()) return;
         if (!sinceEnd.isValid()) sinceEnd.start();
-        if (sinceEnd.elapsed() > 300) application.quit();
+        if (sinceEnd.elapsed() >= 300) application.quit();
     });
-    poll.start(20);
+    poll.start(100);
     application.exec();
     pane->StopPreview();
 
