@@ -2,7 +2,7 @@
 # A batch the way a user runs it: four SD clips converted with the MPEG-4 profile (code 102) by
 # `velmora-cli convert --jobs 2` against the FFmpeg command-line tool converting them one after
 # another with the same encoder settings; and one HD clip with the H.264 profile (code 103)
-# against the tool. Prints the median wall times and their ratios ours/theirs (targets: batch
+# against the tool. Prints the median wall times and the run-by-run ratio ours/theirs (targets: batch
 # <= 0.65, single HD file <= 1.00) and checks that both sides wrote the same frame counts.
 #
 # Threads: both sides run with their defaults, as a user runs them. The batch runs two files at
@@ -75,22 +75,30 @@ frames() {
     ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$1"
 }
 
-# compare NAME TARGET OURS_CMD_FN THEIRS_CMD_FN: alternating timed runs after one warm-up each.
+# compare NAME TARGET OURS_CMD_FN THEIRS_CMD_FN: alternating timed runs after one warm-up each. The
+# target is judged on the median of the run-by-run ratios, which a machine whose speed drifts
+# during the measurement disturbs less than the ratio of the two medians (printed beside it).
 compare() {
-    local name="$1" target="$2" ours_fn="$3" theirs_fn="$4" ours="" theirs="" i t
+    local name="$1" target="$2" ours_fn="$3" theirs_fn="$4" ours="" theirs="" ratios="" i o t
     for ((i = 0; i <= runs; ++i)); do
-        t="$($ours_fn)" || return 1
-        ((i > 0)) && ours+="$t "
+        o="$($ours_fn)" || return 1
         t="$($theirs_fn)" || return 1
-        ((i > 0)) && theirs+="$t "
+        ((i > 0)) || continue
+        ours+="$o "
+        theirs+="$t "
+        ratios+="$(awk -v o="$o" -v t="$t" 'BEGIN { printf "%.4f", (t > 0 ? o / t : 0) }') "
     done
-    local om tm
+    local om tm rm
     om="$(median "$ours")"
     tm="$(median "$theirs")"
-    awk -v n="$name" -v o="$om" -v t="$tm" -v g="$target" -v os="$ours" -v ts="$theirs" 'BEGIN {
-        r = t > 0 ? o / t : 0
-        printf "%s: ours %.2f s | ffmpeg %.2f s | ratio %.3f (target <= %s) %s\n", n, o, t, r, g, r <= g ? "ok" : "OVER"
+    rm="$(median "$ratios")"
+    awk -v n="$name" -v o="$om" -v t="$tm" -v r="$rm" -v g="$target" -v os="$ours" -v ts="$theirs" 'BEGIN {
+        of_medians = t > 0 ? o / t : 0
+        verdict = r <= g ? "ok" : "OVER"
+        printf "%s: ours %.2f s | ffmpeg %.2f s | run-by-run ratio %.3f (target <= %s) %s; ratio of medians %.3f\n",
+            n, o, t, r, g, verdict, of_medians
         printf "  runs (s) ours %s| ffmpeg %s\n", os, ts
+        exit verdict == "ok" ? 0 : 1
     }'
 }
 
