@@ -101,6 +101,9 @@ struct TPlayContext {
     int VideoStreamIndex = -1;
     AVStream* AudioStream = nullptr;
     AVStream* VideoStream = nullptr;
+    // The turn the video stream's display matrix asks for (0, 90, 180 or 270), read once when the
+    // stream opens: the decode thread turns the pictures, and every size shown is the turned one.
+    int VideoRotation = 0;
     AVCodecContext* AudioCodec = nullptr;
     AVCodecContext* VideoCodec = nullptr;
     int SyncSource = 0; // 0: audio is the master clock

@@ -4,6 +4,7 @@
 #include "FFmpegLoader.h"
 #include "MainThread.h"
 #include "MediaUtils.h"
+#include "PictureRotation.h"
 #include "UnicodeProtocol.h"
 #include "WideText.h"
 
@@ -104,6 +105,7 @@ bool OpenStreamComponent(TPlayContext* ctx, int index) {
     } else {
         ctx->VideoStreamIndex = index;
         ctx->VideoStream = st;
+        ctx->VideoRotation = StreamRotation(st);
         ctx->VideoCodec = codec;
         const int64_t now = ff::av_gettime();
         {
@@ -145,6 +147,7 @@ void CloseStreamComponent(TPlayContext* ctx, bool audio) {
         FreeCodec(&ctx->VideoCodec);
         ctx->VideoStreamIndex = -1;
         ctx->VideoStream = nullptr;
+        ctx->VideoRotation = 0;
     }
     st->discard = AVDISCARD_ALL;
 }

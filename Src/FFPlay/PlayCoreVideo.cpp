@@ -117,7 +117,7 @@ void VideoDecodeThread(TPlayContext* ctx) {
     AVFrame* frame = ff::av_frame_alloc();
     // Pictures whose stream asks for a turn are shown upright: turned into the rotator's own
     // frame, which the slot may keep a reference to like any decoded picture.
-    const int rotation = StreamRotation(ctx->VideoStream);
+    const int rotation = ctx->VideoRotation;
     TPictureRotator rotator;
     bool drained = false; // the decoder was told the stream ended and has nothing more to give
     bool failed = !packet || !frame;

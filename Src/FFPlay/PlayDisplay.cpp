@@ -19,7 +19,7 @@ int Align32(int value) {
 void UprightCodecSize(const TPlayContext* ctx, int& width, int& height) {
     width = ctx->VideoCodec->width;
     height = ctx->VideoCodec->height;
-    if (SwapsSides(StreamRotation(ctx->VideoStream))) std::swap(width, height);
+    if (SwapsSides(ctx->VideoRotation)) std::swap(width, height);
 }
 
 void DrawPicture(TPlayContext* ctx, TVideoHost* host) {
@@ -28,7 +28,7 @@ void DrawPicture(TPlayContext* ctx, TVideoHost* host) {
     if (slot.Overlay.empty()) return;
     const AVCodecContext* codec = ctx->VideoCodec;
     // the slot holds the picture turned upright, its pixels turned with it
-    const int rotation = StreamRotation(ctx->VideoStream);
+    const int rotation = ctx->VideoRotation;
     const double aspect =
         DisplayAspectRatio(ctx->Settings->AspectRatio, ctx->Area, slot.Width, slot.Height,
                            RotatedSampleAspect(ctx->VideoStream->sample_aspect_ratio, rotation),

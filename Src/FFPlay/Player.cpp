@@ -158,7 +158,7 @@ bool TCustomPlayer::Open(const std::wstring& fileName, TVideoHost* window) {
             width = ctx->VideoCodec->width;
             height = ctx->VideoCodec->height;
             // the pictures are shown upright
-            if (SwapsSides(StreamRotation(ctx->VideoStream))) std::swap(width, height);
+            if (SwapsSides(ctx->VideoRotation)) std::swap(width, height);
         }
         int screenWidth = FSettings.ScreenWidth;
         int screenHeight = FSettings.ScreenHeight;
@@ -346,7 +346,7 @@ TBitmap& TCustomPlayer::CurrentFrame(int64_t& APTS) {
     int width = ctx->VideoCodec->width;
     int height = ctx->VideoCodec->height;
     // the slot holds the picture upright
-    if (SwapsSides(StreamRotation(ctx->VideoStream))) std::swap(width, height);
+    if (SwapsSides(ctx->VideoRotation)) std::swap(width, height);
     bitmap.SetSize(width, height);
     TPictureSlot& slot = ctx->Slot;
     std::lock_guard<std::mutex> overlayLock(slot.OverlayLock);
