@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
-#include <filesystem>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
