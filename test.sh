@@ -7,7 +7,8 @@ preset="${1:-asan}"
 ./scripts/install-deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
-# A failed test runs once more before it counts: LeakSanitizer's exit-time check has crashed
-# ("Tracer caught signal 11") after a window suite had passed every case. A test that fails
-# twice fails the run.
+# LeakSanitizer's exit-time check used to crash ("Tracer caught signal 11") after a window suite had
+# passed every case: it scanned a stale dynamic-TLS record of a library the loader had closed. The
+# preset's intercept_tls_get_addr=0 stops it keeping those records. A failed test still runs once
+# more before it counts; a test that fails twice fails the run.
 ctest --preset "$preset" -j "$(nproc)" --repeat until-pass:2
