@@ -1,19 +1,25 @@
 #include "MainThread.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace MainThread {
 
 namespace {
 
-// A call handed over by a worker; it lives on the worker's stack until Done is set.
+// A call handed over by a worker. A waiting worker keeps it on its stack until Done is set; a
+// posted one belongs to the queue, which deletes it once it has run or was cancelled.
 struct TCall {
     std::function<void()> Fn;
     std::exception_ptr Error;
     bool Done = false;
+    bool Posted = false;
+    const void* Owner = nullptr;
 };
 
 // Guards every variable below and the Error and Done of each queued call.
@@ -68,6 +74,39 @@ void Synchronize(std::function<void()> fn) {
     if (call.Error) std::rethrow_exception(call.Error);
 }
 
+void Post(const void* owner, std::function<void()> fn) {
+    auto call = std::make_unique<TCall>();
+    call->Fn = std::move(fn);
+    call->Posted = true;
+    call->Owner = owner;
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        if (!IsMainThreadLocked()) {
+            Queue.push_back(call.release());
+            hook = WakeHook;
+        }
+    }
+    if (call) {
+        call->Fn();
+        return;
+    }
+    if (hook) hook();
+}
+
+void Cancel(const void* owner) {
+    std::vector<TCall*> dropped;
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        const auto cancelled = [owner](const TCall* call) { return call->Posted && call->Owner == owner; };
+        std::copy_if(Queue.begin(), Queue.end(), std::back_inserter(dropped), cancelled);
+        Queue.erase(std::remove_if(Queue.begin(), Queue.end(), cancelled), Queue.end());
+    }
+    // outside the lock: a call's captures may hold objects whose destruction takes locks
+    for (TCall* call : dropped)
+        delete call;
+}
+
 bool CheckSynchronize() {
     std::unique_lock<std::mutex> lock(Mutex);
     if (!IsMainThreadLocked()) return false;
@@ -80,6 +119,14 @@ bool CheckSynchronize() {
         TCall* call = Queue.front();
         Queue.pop_front();
         lock.unlock();
+        if (call->Posted) {
+            // nobody waits for it: a failure is the main thread's own, like any of its handlers'
+            const std::unique_ptr<TCall> owned(call);
+            owned->Fn();
+            ran = true;
+            lock.lock();
+            continue;
+        }
         std::exception_ptr error;
         try {
             call->Fn();

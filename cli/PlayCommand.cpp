@@ -209,7 +209,8 @@ int RunPlay(const TPlayArgs& args) {
     TOffsetWatch offsets(seekTarget);
     if (args.Seek < 0) offsets.Arm();
     int64_t lastPrinted = -1;
-    // reports arrive on this thread, each with the offset of its own refresh
+    // reports arrive on this thread; the offset read is that of the report's refresh or, when the
+    // loop was slow to take it, of one a few milliseconds later
     player.OnPosition = [&lastPrinted, &offsets, &player](TCustomPlayer*, int64_t position) {
         const std::optional<double> offset = player.AVOffsetMs();
         offsets.Add(position, offset);

@@ -23,6 +23,7 @@ TCustomPlayer::~TCustomPlayer() {
         OnHook = nullptr;
     }
     Stop(true);
+    MainThread::Cancel(this);
 }
 
 bool TCustomPlayer::AVLibLoaded() const {
@@ -181,6 +182,8 @@ void TCustomPlayer::Stop(bool wait) {
         FPlayThread.join();
     }
     if (FPlayContext) CloseContext();
+    // the positions of the file just closed that the main thread has not taken yet are stale
+    MainThread::Cancel(this);
 }
 
 void TCustomPlayer::CloseContext() {
@@ -254,7 +257,7 @@ void TCustomPlayer::PositionChanged() {
     TPositionInput input;
     input.HasVideo = ctx->VideoStream != nullptr;
     input.HasAudio = ctx->AudioStream != nullptr;
-    // before a report, so that its handler reads the offset of the same refresh
+    // before a report is posted: its handler reads the offset of this refresh or of a later one
     const std::optional<double> offset = ctx->ShownOffset;
     FAVOffsetMs = offset ? *offset * 1000.0 : std::numeric_limits<double>::quiet_NaN();
     // before the first picture the video clock has nothing to run from
@@ -270,8 +273,9 @@ void TCustomPlayer::PositionChanged() {
         FCurrentPosition = report.Position;
         FLastReported = report.LastReported;
         if (report.Report && OnPosition) {
+            // posted, not waited for: a busy main thread must not hold up the pictures
             const int64_t position = report.LastReported;
-            MainThread::Synchronize([this, position] {
+            MainThread::Post(this, [this, position] {
                 if (OnPosition) OnPosition(this, position);
             });
         }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -122,6 +123,60 @@ TEST_F(MainThreadTest, ACallThatChecksAgainRunsTheCallsBehindIt) {
     second.join();
     EXPECT_EQ(order, (std::vector<std::string>{"first begins", "second", "first ends"}));
     EXPECT_FALSE(MainThread::CheckSynchronize());
+}
+
+TEST_F(MainThreadTest, APostedCallDoesNotHoldUpTheWorkerAndRunsInTurn) {
+    std::vector<std::string> order;
+    // the worker posts and goes on at once; only then does the main thread check
+    std::thread([&] {
+        MainThread::Post(this, [&] { order.push_back("posted first"); });
+        MainThread::Post(this, [&] { order.push_back("posted second"); });
+    }).join();
+    std::thread waiting([&] { MainThread::Synchronize([&] { order.push_back("waited for"); }); });
+    WaitForWakes(3);
+    EXPECT_TRUE(order.empty()) << "posted calls run only inside CheckSynchronize";
+    EXPECT_TRUE(MainThread::CheckSynchronize());
+    waiting.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"posted first", "posted second", "waited for"}));
+    EXPECT_FALSE(MainThread::CheckSynchronize());
+
+    // on the main thread a posted call runs at once
+    MainThread::Post(this, [&] { order.push_back("on main"); });
+    EXPECT_EQ(order.back(), "on main");
+}
+
+TEST_F(MainThreadTest, CancelDropsOnlyTheOwnersPostedCalls) {
+    const int owner = 0;
+    const int other = 0;
+    std::vector<std::string> ran;
+    // what a dropped call holds is released when it is dropped
+    auto held = std::make_shared<int>(7);
+    std::thread([&] {
+        MainThread::Post(&owner, [&, held] { ran.push_back("owner"); });
+        MainThread::Post(&other, [&] { ran.push_back("other"); });
+        MainThread::Post(&owner, [&] { ran.push_back("owner again"); });
+    }).join();
+    std::thread waiting([&] { MainThread::Synchronize([&] { ran.push_back("waited for"); }); });
+    WaitForWakes(4);
+    EXPECT_EQ(held.use_count(), 2);
+    MainThread::Cancel(&owner);
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_TRUE(MainThread::CheckSynchronize());
+    waiting.join();
+    EXPECT_EQ(ran, (std::vector<std::string>{"other", "waited for"}));
+}
+
+TEST_F(MainThreadTest, APostedCallThatThrowsLeavesTheCallsBehindItQueued) {
+    bool later = false;
+    std::thread([&] {
+        MainThread::Post(this, [] { throw std::runtime_error("handler failed"); });
+        MainThread::Post(this, [&] { later = true; });
+    }).join();
+    WaitForWakes(2);
+    EXPECT_THROW(MainThread::CheckSynchronize(), std::runtime_error);
+    EXPECT_FALSE(later);
+    EXPECT_TRUE(MainThread::CheckSynchronize());
+    EXPECT_TRUE(later);
 }
 
 // A fresh process, so that no earlier test has chosen the main thread.

@@ -108,7 +108,7 @@ TEST_P(AVOffsetTest, ReportedWhileBothClocksRun) {
     EXPECT_FALSE(player.AVOffsetMs());
     std::vector<std::optional<double>> offsets;
     std::atomic<bool> ended{false};
-    // read where a position report is read: on the main thread, at the refresh that raised it
+    // read where a position report is read: on the main thread, soon after the refresh that raised it
     player.OnPosition = [&](TCustomPlayer*, int64_t) { offsets.push_back(player.AVOffsetMs()); };
     player.OnState = [&](TCustomPlayer*, TPlayState state) {
         if (state == psEnd) ended = true;

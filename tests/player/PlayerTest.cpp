@@ -1,14 +1,18 @@
 #include "FFPlay/Player.h"
 
 #include "../media/MediaTestSupport.h"
+#include "MainThread.h"
 #include "MediaUtils.h"
 #include "PlayerTestSupport.h"
 #include "WideText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -314,6 +318,23 @@ TEST_F(PlayerTest, StopWhilePlayingPausedOrTwiceNeverHangs) {
     EXPECT_EQ(events.CountState(psStop), 2);
     int64_t pts = 0;
     EXPECT_EQ(player.CurrentFrame(pts).Width(), 0);
+}
+
+TEST_F(PlayerTest, PicturesKeepComingWhileTheMainThreadIsBusy) {
+    ZIRAvezed player;
+    TPlayerEvents events(player);
+    ASSERT_TRUE(OpenFixture(player, "six_seconds.mkv")) << player.LastErrMsg();
+    // the main thread takes no reports for a second: the player posts them and plays on
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_GE(Host.Pictures(), 10);
+    // then they arrive in order, on the main thread
+    ASSERT_TRUE(PumpUntil([&] { return events.Positions().size() >= 3; }));
+    const auto positions = events.Positions();
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_TRUE(events.PositionsOnMainThread());
+    player.Stop(true);
+    // nothing of the closed file is left for the main thread
+    EXPECT_FALSE(MainThread::CheckSynchronize());
 }
 
 TEST_F(PlayerTest, OpeningASecondFileStopsTheFirst) {
