@@ -32,6 +32,18 @@ void TTrackBar::mouseReleaseEvent(QMouseEvent* event) {
     emit MouseUp();
 }
 
+TPositionBar::TPositionBar(QWidget* parent) : TTrackBar(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool TPositionBar::event(QEvent* event) {
+    const bool handled = TTrackBar::event(event);
+    // a style sheet's polish clears the attribute; the bar still paints every pixel of itself
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    return handled;
+}
+
 void TPositionBar::SetSelection(int start, int end) {
     if (start == FSelStart && end == FSelEnd) return;
     FSelStart = start;
@@ -47,6 +59,9 @@ void TPositionBar::SetSliderVisible(bool visible) {
 
 void TPositionBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // the bar lies inside its group box, whose plain background the theme gives as the box's window
+    const QWidget* under = parentWidget() ? parentWidget() : this;
+    painter.fillRect(rect(), under->palette().color(QPalette::Window));
     QStyleOptionSlider option;
     initStyleOption(&option);
     option.subControls = QStyle::SC_SliderGroove;

@@ -32,11 +32,12 @@ class TTrackBar : public QSlider {
 };
 
 // The position bar: a selection band that shows how far playback got, and a slider that can be
-// hidden (a file without a duration has nothing to seek in).
+// hidden (a file without a duration has nothing to seek in). It repaints several times a second
+// while playing, so it paints its own background: the group box under it is not redrawn each time.
 class TPositionBar : public TTrackBar {
     Q_OBJECT
   public:
-    using TTrackBar::TTrackBar;
+    explicit TPositionBar(QWidget* parent = nullptr);
     void SetSelection(int start, int end);
     int SelectionStart() const { return FSelStart; }
     int SelectionEnd() const { return FSelEnd; }
@@ -44,6 +45,7 @@ class TPositionBar : public TTrackBar {
     bool SliderVisible() const { return FSliderVisible; }
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:

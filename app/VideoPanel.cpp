@@ -3,6 +3,7 @@
 #include "FFmpegFunctions.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 
 #include <utility>
@@ -58,14 +59,15 @@ void TVideoPanel::HandOver() {
         std::swap(FBack, FPending);
     }
     if (OnPictureHandedOver) OnPictureHandedOver();
-    // one repaint request in flight is enough: it paints whatever is newest then, at once rather
-    // than through a second trip round the event loop
+    // One request in flight is enough: it paints whatever is newest then. It marks the panel for
+    // the window's next paint rather than painting at once, so the position bar and time moved by
+    // the same refresh reach the screen in that one paint and flush instead of a second one.
     if (FRepaintPosted.exchange(true)) return;
     QMetaObject::invokeMethod(
         this,
         [this] {
             FRepaintPosted = false;
-            if (isVisible()) repaint();
+            update();
         },
         Qt::QueuedConnection);
 }
@@ -88,8 +90,10 @@ void TVideoPanel::paintEvent(QPaintEvent*) {
         }
     }
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (FFront.Image.isNull() || FFront.Area.Width <= 0 || FFront.Area.Height <= 0) return;
+    if (FFront.Image.isNull() || FFront.Area.Width <= 0 || FFront.Area.Height <= 0) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
     if (FFront.Fresh) {
         FFront.Fresh = false;
         ++FPainted;
@@ -100,6 +104,15 @@ void TVideoPanel::paintEvent(QPaintEvent*) {
     const double sy = static_cast<double>(height()) / FFront.Area.Height;
     const QRectF target((FFront.Rect.Left - FFront.Area.Left) * sx, (FFront.Rect.Top - FFront.Area.Top) * sy,
                         FFront.Rect.Width * sx, FFront.Rect.Height * sy);
+    // only the bars are filled when the picture covers whole pixels (the usual case, with the
+    // player's rectangle as it is): this runs for every picture
+    const QRect whole = target.toRect();
+    if (QRectF(whole) == target) {
+        for (const QRect& bar : QRegion(rect()).subtracted(QRegion(whole)))
+            painter.fillRect(bar, Qt::black);
+    } else {
+        painter.fillRect(rect(), Qt::black);
+    }
     painter.drawImage(target, FFront.Image);
 }
 

@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "PreviewPane.h"
 #include "ThemeManager.h"
+#include "Themes.h"
 #include "CropEditor.h"
 #include "TrimEditor.h"
 #include "VideoPanel.h"
@@ -94,6 +95,7 @@ class PreviewPaneTest : public QObject {
     void withoutASoundDeviceTheVideoStillPlays();
     void thePanelShowsThePictureInItsRectangle();
     void anAudioFileShowsItsWaveform();
+    void thePositionBarSitsOnItsGroupBackground();
     void editorsStopThePreview();
 };
 
@@ -402,6 +404,38 @@ void PreviewPaneTest::anAudioFileShowsItsWaveform() {
     TOpenedUrls opened;
     Button(*window, "imgbtnSnap")->click();
     QVERIFY(opened.Urls.isEmpty());
+}
+
+void PreviewPaneTest::thePositionBarSitsOnItsGroupBackground() {
+    // The bar paints its own background so that the group box is not redrawn under it several
+    // times a second; in every theme it must be the box's own colour, including while it plays.
+    TProgramFolder folder;
+    const auto window = WindowWith(folder, {Fixture("video_only.mkv")});
+    QVERIFY(window);
+    TPositionBar* bar = window->Preview()->PositionBar();
+    QVERIFY(bar->testAttribute(Qt::WA_OpaquePaintEvent));
+    Button(*window, "imgbtnPlay")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Selection(*window) > 0, PlayTimeout);
+    Button(*window, "imgbtnPause")->click();
+    for (int theme = 0; theme < Themes::ThemeCount; ++theme) {
+        TThemeManager::Instance().Apply(window.get(), theme);
+        QTest::qWait(20);
+        // the theme's polish must not take the attribute away again
+        QVERIFY(bar->testAttribute(Qt::WA_OpaquePaintEvent));
+        const QImage shown = window->grab().toImage();
+        // the box's background just above the bar, between it and the panel, against the bar's
+        // top corners and the middle of its right end, where neither groove nor handle reach
+        const QPoint origin = bar->mapTo(window.get(), QPoint(0, 0));
+        const QColor group = shown.pixelColor(origin + QPoint(bar->width() / 2, -1));
+        for (const QPoint& inBar : {QPoint(1, 1), QPoint(bar->width() - 2, 1), QPoint(bar->width() - 1, 3)})
+            QVERIFY2(shown.pixelColor(origin + inBar) == group,
+                     qPrintable(QStringLiteral("theme %1 at %2,%3: %4 against %5")
+                                    .arg(theme)
+                                    .arg(inBar.x())
+                                    .arg(inBar.y())
+                                    .arg(shown.pixelColor(origin + inBar).name(), group.name())));
+    }
+    Button(*window, "imgbtnStop")->click();
 }
 
 void PreviewPaneTest::editorsStopThePreview() {
