@@ -38,6 +38,21 @@ bool IsMainThreadLocked() {
     return MainId == std::this_thread::get_id();
 }
 
+// Queues the call unless this is the main thread, and then wakes the main thread (outside the
+// lock: the hook may post to an event loop that takes locks of its own). False on the main thread,
+// where the caller runs the call itself.
+bool QueueFromWorker(TCall* call) {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        if (IsMainThreadLocked()) return false;
+        Queue.push_back(call);
+        hook = WakeHook;
+    }
+    if (hook) hook();
+    return true;
+}
+
 } // namespace
 
 void SetMainThreadId(std::thread::id id) {
@@ -53,22 +68,10 @@ bool IsMainThread() {
 
 void Synchronize(std::function<void()> fn) {
     TCall call{std::move(fn), nullptr, false};
-    std::function<void()> hook;
-    bool queued = false;
-    {
-        std::lock_guard<std::mutex> lock(Mutex);
-        if (!IsMainThreadLocked()) {
-            Queue.push_back(&call);
-            hook = WakeHook;
-            queued = true;
-        }
-    }
-    if (!queued) {
+    if (!QueueFromWorker(&call)) {
         call.Fn();
         return;
     }
-    // Outside the lock: the hook may post to an event loop that takes locks of its own.
-    if (hook) hook();
     std::unique_lock<std::mutex> lock(Mutex);
     CallDone.wait(lock, [&] { return call.Done; });
     if (call.Error) std::rethrow_exception(call.Error);
@@ -79,19 +82,11 @@ void Post(const void* owner, std::function<void()> fn) {
     call->Fn = std::move(fn);
     call->Posted = true;
     call->Owner = owner;
-    std::function<void()> hook;
-    {
-        std::lock_guard<std::mutex> lock(Mutex);
-        if (!IsMainThreadLocked()) {
-            Queue.push_back(call.release());
-            hook = WakeHook;
-        }
-    }
-    if (call) {
-        call->Fn();
-        return;
-    }
-    if (hook) hook();
+    // handed to the queue before it is queued: the main thread may run and delete it at once
+    TCall* queued = call.release();
+    if (QueueFromWorker(queued)) return;
+    call.reset(queued);
+    call->Fn();
 }
 
 void Cancel(const void* owner) {
