@@ -212,7 +212,8 @@ void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs&
 // the process, resume after "fg").
 void WaitForTheRun(TDUvuviZOD& converter, TConvertReport& report) {
     bool stopAsked = false;
-    while (!report.RunEnded()) {
+    // The wait ends as soon as the run does; the signals are looked at between waits.
+    while (!report.WaitForRunEnd(std::chrono::milliseconds(50))) {
         if (!stopAsked && StopSignalled()) {
             stopAsked = true;
             report.StopRequested();
@@ -225,7 +226,6 @@ void WaitForTheRun(TDUvuviZOD& converter, TConvertReport& report) {
             report.Resumed();
             converter.ResumeConvert();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 

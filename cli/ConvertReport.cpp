@@ -112,10 +112,19 @@ void TConvertReport::Progress(int index, int fps, int doneMs, int64_t size, int 
     }
 }
 
+bool TConvertReport::WaitForRunEnd(std::chrono::milliseconds most) {
+    std::unique_lock<std::mutex> lock(FEndLock);
+    return FEnded.wait_for(lock, most, [this] { return FRunEnded; });
+}
+
 void TConvertReport::Terminate(int index, bool finished, bool exception, const std::string& message,
                                bool started) {
     if (index < 0) {
-        FRunEnded = true;
+        {
+            std::lock_guard<std::mutex> lock(FEndLock);
+            FRunEnded = true;
+        }
+        FEnded.notify_all();
         return;
     }
     std::lock_guard<std::mutex> lock(FLock);

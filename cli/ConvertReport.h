@@ -7,7 +7,8 @@
 #include "BatchProgress.h"
 #include "DUvuviZOD.h"
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <iosfwd>
 #include <mutex>
@@ -31,7 +32,8 @@ class TConvertReport {
     void Log(int index, TLogLevel level, const std::string& msg);
     void Progress(int index, int fps, int doneMs, int64_t size, int totalMs);
     void Terminate(int index, bool finished, bool exception, const std::string& message, bool started);
-    bool RunEnded() const { return FRunEnded; }
+    // Waits until the run has ended (true) or the time has passed (false).
+    bool WaitForRunEnd(std::chrono::milliseconds most);
 
     // Main thread: before StopConvert, around a suspension of the process.
     void StopRequested();
@@ -73,5 +75,7 @@ class TConvertReport {
     int FRejected = 0;
     bool FStopAsked = false;
     int FDrawnLines = 0;
-    std::atomic<bool> FRunEnded = false;
+    std::mutex FEndLock; // apart from FLock: the end may come while a worker reports
+    std::condition_variable FEnded;
+    bool FRunEnded = false;
 };
