@@ -399,6 +399,13 @@ void AddConvertCommand(CLI::App& app, int* exitCode) {
         c->get_option("--crop")->excludes(edge);
     for (const char* profileOnly : {"--settings", "--catalog", "--zoom"})
         c->get_option(profileOnly)->needs("--profile");
+    // A profile builds the whole output record, so a record flag given beside it would be dropped
+    // without a word.
+    for (CLI::Option* recordFlag : c->get_options([](const CLI::Option* option) {
+             const std::string& group = option->get_group();
+             return group == "Output" || group == "Video" || group == "Audio";
+         }))
+        recordFlag->excludes("--profile");
     c->add_option("--ext-option", a->ExtOptions,
                   "Engine option for each output, NAME=VALUE without the dash (repeatable)")
         ->check(CheckOptionLine)

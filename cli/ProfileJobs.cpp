@@ -61,7 +61,7 @@ std::string CheckProfileArgs(const TProfileArgs& a) {
 void AddProfileOptions(CLI::App* c, TProfileArgs& a) {
     c->add_option("--profile", a.Code,
                   "Format code of the catalogue (see velmora-cli formats): build each task from that "
-                  "format's profile as the main window does; the record flags are then not used")
+                  "format's profile as the main window does; the record flags cannot be given with it")
         ->group("Profile");
     c->add_option("--settings", a.SettingsFile, "Settings file holding the profiles (default: the program's)")
         ->group("Profile");

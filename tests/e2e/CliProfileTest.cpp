@@ -88,7 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
         TProfileRefusal{"--profile 102 --settings @/no-folder/settings.ini",
                         "settings folder not found: @/no-folder\n"},
         TProfileRefusal{"--profile 102 --settings @/",
-                        "settings file is a folder: @/ (name the file, such as @/velmoraveroduvurivo.ini)\n"}));
+                        "settings file is a folder: @/ (name the file, such as @/velmoraveroduvurivo.ini)\n"},
+        // the profile builds the whole output record: a record flag beside it would be dropped
+        TProfileRefusal{"--profile 102 --settings @/settings.ini --duration 1000",
+                        "--duration excludes --profile\nRun with --help for more information.\n"},
+        TProfileRefusal{"--video-codec mpeg4 --profile 102 --settings @/settings.ini",
+                        "--video-codec excludes --profile\nRun with --help for more information.\n"}));
 
 TEST_F(CliProfile, ACodeOnlyTheCatalogueLacksIsRefused) {
     std::ofstream(Path("catalogue.ini")) << "[formatInfo200]\nFileExt=mp3\nFormat=mp3\n";
