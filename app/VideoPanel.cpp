@@ -2,6 +2,7 @@
 
 #include "FFmpegFunctions.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QResizeEvent>
@@ -67,9 +68,34 @@ void TVideoPanel::HandOver() {
         this,
         [this] {
             FRepaintPosted = false;
-            update();
+            QRect next;
+            {
+                std::lock_guard<std::mutex> lock(FLock);
+                next = WholeTarget(FPending);
+            }
+            // a picture in the place of the one on screen leaves the bars as they are
+            if (!next.isEmpty() && next == WholeTarget(FFront))
+                update(next);
+            else
+                update();
         },
         Qt::QueuedConnection);
+}
+
+QRectF TVideoPanel::Target(const TShownPicture& picture) const {
+    if (picture.Image.isNull() || picture.Area.Width <= 0 || picture.Area.Height <= 0) return {};
+    // the player's area is the panel's size; after a resize, until the player draws again, the
+    // picture keeps its place in proportion
+    const double sx = static_cast<double>(width()) / picture.Area.Width;
+    const double sy = static_cast<double>(height()) / picture.Area.Height;
+    return QRectF((picture.Rect.Left - picture.Area.Left) * sx, (picture.Rect.Top - picture.Area.Top) * sy,
+                  picture.Rect.Width * sx, picture.Rect.Height * sy);
+}
+
+QRect TVideoPanel::WholeTarget(const TShownPicture& picture) const {
+    const QRectF target = Target(picture);
+    const QRect whole = target.toRect();
+    return QRectF(whole) == target ? whole : QRect();
 }
 
 void TVideoPanel::Clear() {
@@ -81,7 +107,7 @@ void TVideoPanel::Clear() {
     update();
 }
 
-void TVideoPanel::paintEvent(QPaintEvent*) {
+void TVideoPanel::paintEvent(QPaintEvent* event) {
     {
         std::lock_guard<std::mutex> lock(FLock);
         if (FPending.Fresh) {
@@ -90,7 +116,8 @@ void TVideoPanel::paintEvent(QPaintEvent*) {
         }
     }
     QPainter painter(this);
-    if (FFront.Image.isNull() || FFront.Area.Width <= 0 || FFront.Area.Height <= 0) {
+    const QRectF target = Target(FFront);
+    if (target.isEmpty()) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
@@ -98,17 +125,10 @@ void TVideoPanel::paintEvent(QPaintEvent*) {
         FFront.Fresh = false;
         ++FPainted;
     }
-    // the player's area is the panel's size; after a resize, until the player draws again, the
-    // picture keeps its place in proportion
-    const double sx = static_cast<double>(width()) / FFront.Area.Width;
-    const double sy = static_cast<double>(height()) / FFront.Area.Height;
-    const QRectF target((FFront.Rect.Left - FFront.Area.Left) * sx, (FFront.Rect.Top - FFront.Area.Top) * sy,
-                        FFront.Rect.Width * sx, FFront.Rect.Height * sy);
-    // only the bars are filled when the picture covers whole pixels (the usual case, with the
-    // player's rectangle as it is): this runs for every picture
-    const QRect whole = target.toRect();
-    if (QRectF(whole) == target) {
-        for (const QRect& bar : QRegion(rect()).subtracted(QRegion(whole)))
+    // only the bars the paint covers are filled when the picture covers whole pixels (the usual
+    // case, with the player's rectangle as it is): this runs for every picture
+    if (const QRect whole = WholeTarget(FFront); !whole.isEmpty()) {
+        for (const QRect& bar : event->region().subtracted(QRegion(whole)))
             painter.fillRect(bar, Qt::black);
     } else {
         painter.fillRect(rect(), Qt::black);

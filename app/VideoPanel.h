@@ -49,6 +49,10 @@ class TVideoPanel : public QWidget, public TVideoHost {
     };
     // Swaps the player's finished picture for the pending one and asks for one repaint.
     void HandOver();
+    // Where `picture` is painted in the panel now; WholeTarget is that place when it covers whole
+    // pixels, else empty.
+    QRectF Target(const TShownPicture& picture) const;
+    QRect WholeTarget(const TShownPicture& picture) const;
 
     // the player thread's: the scaler and the picture being made
     SwsContext* FScaler = nullptr;

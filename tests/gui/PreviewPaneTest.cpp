@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -360,12 +361,17 @@ void PreviewPaneTest::thePanelShowsThePictureInItsRectangle() {
     const QImage shown = panel->grab().toImage();
     QVERIFY(QDir().mkpath(QStringLiteral(VELMORA_SCREENSHOT_DIR)));
     window->grab().save(QStringLiteral(VELMORA_SCREENSHOT_DIR "/preview-playing.png"));
-
     // 320x240 in 220x186: 220x164 at (0, 11), black bars above and below
     for (const int x : {5, 110, 215}) {
         QVERIFY(IsBlack(shown.pixel(x, 5)));
         QVERIFY(IsBlack(shown.pixel(x, 180)));
     }
+    // a picture repaints only its own rectangle of the window: the pictures reach the window's
+    // backing store there, the same as the panel renders them
+    const QPoint at = panel->mapTo(window.get(), QPoint(0, 0));
+    const QImage onScreen = panel->screen()->grabWindow(window->winId(), at.x(), at.y(), 220, 186).toImage();
+    QCOMPARE(onScreen.convertToFormat(QImage::Format_RGB32).copy(0, 11, 220, 164),
+             shown.convertToFormat(QImage::Format_RGB32).copy(0, 11, 220, 164));
     // the second colour bar (yellow) covers source columns 40..79, panel columns 28..54
     const QRgb yellow = shown.pixel(41, 30);
     QVERIFY2(qRed(yellow) > 150 && qGreen(yellow) > 150 && qBlue(yellow) < 70,
