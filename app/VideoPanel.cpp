@@ -9,6 +9,16 @@
 
 #include <utility>
 
+namespace {
+
+// The rectangle when it covers whole pixels, else an empty one.
+QRect WholePixels(const QRectF& rect) {
+    const QRect whole = rect.toRect();
+    return QRectF(whole) == rect ? whole : QRect();
+}
+
+} // namespace
+
 TVideoPanel::TVideoPanel(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -93,9 +103,7 @@ QRectF TVideoPanel::Target(const TShownPicture& picture) const {
 }
 
 QRect TVideoPanel::WholeTarget(const TShownPicture& picture) const {
-    const QRectF target = Target(picture);
-    const QRect whole = target.toRect();
-    return QRectF(whole) == target ? whole : QRect();
+    return WholePixels(Target(picture));
 }
 
 void TVideoPanel::Clear() {
@@ -127,7 +135,7 @@ void TVideoPanel::paintEvent(QPaintEvent* event) {
     }
     // only the bars the paint covers are filled when the picture covers whole pixels (the usual
     // case, with the player's rectangle as it is): this runs for every picture
-    if (const QRect whole = WholeTarget(FFront); !whole.isEmpty()) {
+    if (const QRect whole = WholePixels(target); !whole.isEmpty()) {
         for (const QRect& bar : event->region().subtracted(QRegion(whole)))
             painter.fillRect(bar, Qt::black);
     } else {
