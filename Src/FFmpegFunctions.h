@@ -255,7 +255,6 @@
     X(SDL_CreateThread)                                                                                      \
     X(SDL_DestroyCond)                                                                                       \
     X(SDL_DestroyMutex)                                                                                      \
-    X(SDL_EventState)                                                                                        \
     X(SDL_GetError)                                                                                          \
     X(SDL_Init)                                                                                              \
     X(SDL_InitSubSystem)                                                                                     \
@@ -263,14 +262,14 @@
     X(SDL_MixAudioFormat)                                                                                    \
     X(SDL_OpenAudioDevice)                                                                                   \
     X(SDL_PauseAudioDevice)                                                                                  \
+    X(SDL_PeepEvents)                                                                                        \
+    X(SDL_PumpEvents)                                                                                        \
     X(SDL_PushEvent)                                                                                         \
     X(SDL_Quit)                                                                                              \
     X(SDL_QuitSubSystem)                                                                                     \
     X(SDL_RegisterEvents)                                                                                    \
     X(SDL_RemoveTimer)                                                                                       \
     X(SDL_UnlockMutex)                                                                                       \
-    X(SDL_WaitEvent)                                                                                         \
-    X(SDL_WaitEventTimeout)                                                                                  \
     X(SDL_WaitThread)
 
 namespace ff {

@@ -6,6 +6,7 @@
 #include "FFPlay/DisplayGeometry.h"
 #include "FFPlay/FrameTiming.h"
 #include "FFPlay/PacketQueue.h"
+#include "FFPlay/PlayEvents.h"
 #include "FFPlay/PlayLink.h"
 #include "FFPlay/Waveform.h"
 #include "MediaHeaders.h"
@@ -29,15 +30,9 @@ inline int DeviceSampleRate(int sourceRate) { return sourceRate < LowestDeviceSa
 // The read thread pauses while a queue holds more than this.
 inline constexpr int MaxAudioQueueSize = 81920;
 inline constexpr int MaxVideoQueueSize = 1310720;
-
-// The user events of the player's event loop, as offsets from the registered base.
-enum TPlayEvent : int {
-    peAllocatePicture = 0,
-    peRefresh = 1,
-    peQuit = 2,
-    peRedisplay = 3,
-    PlayEventCount = 4,
-};
+// How often the display looks for a picture while paused: the resume shows it this much later
+// at most.
+inline constexpr int PausedRefreshMs = 20;
 
 // The picture waiting for display, as YUV 4:2:0 at the video's own size. The overlay buffer is
 // made only on the event-loop thread; the decode thread fills it under OverlayLock, or, when the
@@ -163,6 +158,7 @@ struct TPlayContext {
     TPictureSlot Slot;
     int PictureCount = 0; // 0 or 1, guarded by PictureMutex
     std::mutex PictureMutex;
+    // signalled when the slot empties or gets its overlay, on a pause or resume and on the close
     std::condition_variable PictureCond;
 
     // the drawing area: event-loop thread only
@@ -184,12 +180,6 @@ void TogglePause(TPlayContext* ctx);
 // False when a seek is still pending: a second request before the first was taken is dropped.
 bool RequestSeek(TPlayContext* ctx, int64_t target);
 
-// The first of the player's event numbers; SDL hands them out for the whole process and never
-// takes them back, so they are registered once. (uint32_t)-1 when SDL has none left.
-uint32_t PlayEventBase();
-// The event carries the context's address only: timers may still fire after it was freed, and
-// the event loop compares the address with the open context before using it.
-bool PushPlayEvent(TPlayContext* ctx, TPlayEvent event);
 // SDL's last error without the blanks around it.
 std::string TrimmedSDLError();
 void ScheduleRefresh(TPlayContext* ctx, int ms);

@@ -337,19 +337,6 @@ std::string TrimmedSDLError() {
     return text.substr(first, last - first + 1);
 }
 
-uint32_t PlayEventBase() {
-    static const uint32_t base = ff::SDL_RegisterEvents(PlayEventCount);
-    return base;
-}
-
-bool PushPlayEvent(TPlayContext* ctx, TPlayEvent event) {
-    SDL_Event e{};
-    e.type = PlayEventBase() + event;
-    e.user.code = event;
-    e.user.data1 = ctx;
-    return ff::SDL_PushEvent(&e) == 1;
-}
-
 void ScheduleRefresh(TPlayContext* ctx, int ms) {
     ff::SDL_AddTimer(static_cast<Uint32>(TimerInterval(ms)), RefreshTimer, ctx);
 }
@@ -389,13 +376,18 @@ void TogglePause(TPlayContext* ctx) {
         if (MainThread::IsMainThread()) MainThread::CheckSynchronize();
         SleepMs(10);
     }
-    std::lock_guard<std::mutex> lock(ctx->TimingLock);
-    if (ctx->Paused) {
-        const int64_t now = ff::av_gettime();
-        ctx->Timer.FrameTimer += (now - ctx->CurrentPtsTime) / 1000000.0;
-        ctx->CurrentPtsTime = now;
+    {
+        std::lock_guard<std::mutex> lock(ctx->TimingLock);
+        if (ctx->Paused) {
+            const int64_t now = ff::av_gettime();
+            ctx->Timer.FrameTimer += (now - ctx->CurrentPtsTime) / 1000000.0;
+            ctx->CurrentPtsTime = now;
+        }
+        ctx->Paused = !ctx->Paused;
     }
-    ctx->Paused = !ctx->Paused;
+    // the video thread waits out a pause on the picture condition
+    std::lock_guard<std::mutex> lock(ctx->PictureMutex);
+    ctx->PictureCond.notify_all();
 }
 
 bool RequestSeek(TPlayContext* ctx, int64_t target) {

@@ -4,7 +4,6 @@
 #include "FFmpegFunctions.h"
 #include "PictureRotation.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace {
@@ -37,6 +36,13 @@ bool WaitForSlot(TPlayContext* ctx, int width, int height) {
         if (ctx->VideoQueue.Aborted()) return false;
     }
     return true;
+}
+
+// Returns when playback runs again or the video queue was aborted; the resume and the close
+// both signal the picture condition.
+void WaitWhilePaused(TPlayContext* ctx) {
+    std::unique_lock<std::mutex> lock(ctx->PictureMutex);
+    ctx->PictureCond.wait(lock, [ctx] { return !ctx->Paused || ctx->VideoQueue.Aborted(); });
 }
 
 // Keeps a reference to the decoded picture and points the slot's planes at it; false when no
@@ -122,8 +128,7 @@ void VideoDecodeThread(TPlayContext* ctx) {
     bool drained = false; // the decoder was told the stream ended and has nothing more to give
     bool failed = !packet || !frame;
     while (!failed) {
-        while (ctx->Paused && !ctx->VideoQueue.Aborted())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WaitWhilePaused(ctx);
         if (ctx->VideoQueue.Get(packet, true) < 0) break;
         if (IsFlushPacket(packet)) {
             ff::avcodec_flush_buffers(codec);

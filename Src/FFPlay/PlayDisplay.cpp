@@ -133,7 +133,9 @@ void Refresh(TPlayContext* ctx) {
             count = ctx->PictureCount;
         }
         if (count == 0) {
-            ScheduleRefresh(ctx, 1);
+            // while paused no picture comes until the resume; looking every millisecond for one
+            // would keep the processor awake for nothing
+            ScheduleRefresh(ctx, ctx->Paused ? PausedRefreshMs : 1);
         } else {
             double pts;
             {

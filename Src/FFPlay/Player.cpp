@@ -209,7 +209,7 @@ void TCustomPlayer::PlayThreadBody() {
     if (OnState) OnState(this, psPlay);
     for (;;) {
         SDL_Event event;
-        const bool got = ff::SDL_WaitEventTimeout(&event, 100) == 1;
+        const bool got = WaitPlayEvent(event, 100);
         TPlayContext* ctx = FPlayContext;
         if (!ctx) break;
         if (got && !HandleEvent(event.type, event.user.data1 == ctx ? ctx : nullptr)) break;

@@ -1,6 +1,7 @@
 #include "FFPlay/Player.h"
 
 #include "../media/MediaTestSupport.h"
+#include "FFmpegFunctions.h"
 #include "MainThread.h"
 #include "MediaUtils.h"
 #include "PlayerTestSupport.h"
@@ -215,6 +216,48 @@ TEST_F(PlayerTest, PauseTwiceReportsOnceAndResumeWhilePlayingDoesNothing) {
     ASSERT_TRUE(PumpUntil([&] { return Host.Pictures() > pictures + 3; }));
     player.Stop(true);
     EXPECT_EQ(events.States().back(), psStop);
+}
+
+// Counts the refresh timers the player arms, through the function table it calls. Made before
+// the player (its threads start later) and gone after it (its threads have ended), so no thread
+// sees the table change.
+std::atomic<int> TimersArmed{0};
+decltype(ff::SDL_AddTimer) RealAddTimer = nullptr;
+
+SDL_TimerID CountingAddTimer(Uint32 interval, SDL_TimerCallback callback, void* param) {
+    ++TimersArmed;
+    return RealAddTimer(interval, callback, param);
+}
+
+struct TTimerCounting {
+    TTimerCounting() {
+        RealAddTimer = ff::SDL_AddTimer;
+        ff::SDL_AddTimer = CountingAddTimer;
+    }
+    ~TTimerCounting() { ff::SDL_AddTimer = RealAddTimer; }
+};
+
+TEST_F(PlayerTest, APausedPlayerLooksForPicturesRarely) {
+    TTimerCounting counting;
+    ZIRAvezed player;
+    ASSERT_TRUE(OpenFixture(player, "mpeg4_mp3.avi")) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return Host.Pictures() >= 3; }));
+    player.Pause();
+    int pictures = Host.Pictures();
+    for (int wait = 0; wait < 25; ++wait) {
+        PumpFor(200);
+        if (Host.Pictures() == pictures) break;
+        pictures = Host.Pictures();
+    }
+    TimersArmed = 0;
+    PumpFor(1000);
+    // about 50 in a second; a display that looks every millisecond arms hundreds
+    EXPECT_LT(TimersArmed.load(), 150);
+
+    // the video thread sees the resume and the pictures move again
+    player.Resume();
+    EXPECT_TRUE(PumpUntil([&] { return Host.Pictures() > pictures + 3; }));
+    player.Stop(true);
 }
 
 TEST_F(PlayerTest, SeekJumpsForward) {
