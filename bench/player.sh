@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Plays a 20 s 1920x1080 30 fps H.264 + AAC clip headless with the release build and prints the
 # pictures shown, the late pictures, the largest audio/video clock offset, the open time and the
-# process's CPU time (user + system). The clip is generated once into build/.
+# process's CPU time (user + system), then how often the open file wakes the process while it plays
+# and while it is paused. The clip is generated once into build/.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 cmake --preset release >/dev/null
-cmake --build --preset release --target velmora-cli make_fixtures >/dev/null
+cmake --build --preset release --target velmora-cli velmora-player-wakebench make_fixtures >/dev/null
 
 clip="$root/build/bench/player-1080p30.mp4"
 if [[ ! -f "$clip" ]]; then
@@ -23,3 +24,4 @@ out="$(SDL_AUDIODRIVER=dummy /usr/bin/time -f '%U %S' -o "$cpu" build/release/cl
 echo "clip: $clip (1920x1080, 30 fps, 20 s, H.264 + AAC)"
 grep -E '^(pictures shown|pictures late|a/v offset max|open time):' <<<"$out"
 awk '{ printf "cpu time: %.2f s\n", $1 + $2 }' "$cpu"
+SDL_AUDIODRIVER=dummy build/release/bench/velmora-player-wakebench "$clip"
