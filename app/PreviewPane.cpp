@@ -46,9 +46,23 @@ bool TPositionBar::event(QEvent* event) {
 
 void TPositionBar::SetSelection(int start, int end) {
     if (start == FSelStart && end == FSelEnd) return;
+    const QRect before = BandRect();
     FSelStart = start;
     FSelEnd = end;
-    update();
+    // while playing only the band's end moves: the strip it moved over is all that changed (the
+    // paint clipped to it draws the groove and the handle there too)
+    update(QRegion(before).xored(QRegion(BandRect())));
+}
+
+QRect TPositionBar::BandRect() const {
+    if (FSelEnd <= FSelStart || maximum() <= minimum()) return {};
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const int span = maximum() - minimum();
+    const int left = groove.left() + groove.width() * (FSelStart - minimum()) / span;
+    const int right = groove.left() + groove.width() * (FSelEnd - minimum()) / span;
+    return QRect(left, groove.center().y() - 2, right - left, 5);
 }
 
 void TPositionBar::SetSliderVisible(bool visible) {
@@ -66,15 +80,9 @@ void TPositionBar::paintEvent(QPaintEvent*) {
     initStyleOption(&option);
     option.subControls = QStyle::SC_SliderGroove;
     style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
-    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
-    if (FSelEnd > FSelStart && maximum() > minimum()) {
-        const int span = maximum() - minimum();
-        const int left = groove.left() + groove.width() * (FSelStart - minimum()) / span;
-        const int right = groove.left() + groove.width() * (FSelEnd - minimum()) / span;
-        const QColor band =
-            isEnabled() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid);
-        painter.fillRect(QRect(left, groove.center().y() - 2, right - left, 5), band);
-    }
+    const QRect band = BandRect();
+    if (!band.isEmpty())
+        painter.fillRect(band, isEnabled() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid));
     if (!FSliderVisible) return;
     option.subControls = QStyle::SC_SliderHandle;
     style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);

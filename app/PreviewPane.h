@@ -49,6 +49,9 @@ class TPositionBar : public TTrackBar {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // where the paint puts the selection band; empty when there is none
+    QRect BandRect() const;
+
     int FSelStart = 0;
     int FSelEnd = 0;
     bool FSliderVisible = true;

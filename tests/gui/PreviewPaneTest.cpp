@@ -97,6 +97,7 @@ class PreviewPaneTest : public QObject {
     void thePanelShowsThePictureInItsRectangle();
     void anAudioFileShowsItsWaveform();
     void thePositionBarSitsOnItsGroupBackground();
+    void thePositionBarRepaintsWhereItsBandChanged();
     void editorsStopThePreview();
 };
 
@@ -440,6 +441,35 @@ void PreviewPaneTest::thePositionBarSitsOnItsGroupBackground() {
                                     .arg(inBar.x())
                                     .arg(inBar.y())
                                     .arg(shown.pixelColor(origin + inBar).name(), group.name())));
+    }
+    Button(*window, "imgbtnStop")->click();
+}
+
+void PreviewPaneTest::thePositionBarRepaintsWhereItsBandChanged() {
+    // A new selection repaints only the strip its band moved over: what reaches the window's
+    // backing store must still be what the bar renders as a whole, as the band grows while playing
+    // and when it shrinks or its start moves.
+    TProgramFolder folder;
+    const auto window = WindowWith(folder, {Fixture("video_only.mkv")});
+    QVERIFY(window);
+    TPositionBar* bar = window->Preview()->PositionBar();
+    const auto onScreenMatches = [&] {
+        const QPoint at = bar->mapTo(window.get(), QPoint(0, 0));
+        const QImage onScreen =
+            bar->screen()->grabWindow(window->winId(), at.x(), at.y(), bar->width(), bar->height()).toImage();
+        return onScreen.convertToFormat(QImage::Format_RGB32) ==
+               bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    Button(*window, "imgbtnPlay")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Selection(*window) > 20, PlayTimeout);
+    Button(*window, "imgbtnPause")->click();
+    QTest::qWait(100);
+    QVERIFY(onScreenMatches());
+    const int end = bar->SelectionEnd();
+    for (const QPoint& selection : {QPoint(0, end / 2), QPoint(end / 4, end / 2), QPoint(end / 4, end), QPoint(0, 0)}) {
+        bar->SetSelection(selection.x(), selection.y());
+        QTest::qWait(20);
+        QVERIFY2(onScreenMatches(), qPrintable(QStringLiteral("selection %1..%2").arg(selection.x()).arg(selection.y())));
     }
     Button(*window, "imgbtnStop")->click();
 }
