@@ -38,9 +38,10 @@ TPositionBar::TPositionBar(QWidget* parent) : TTrackBar(parent) {
 
 bool TPositionBar::event(QEvent* event) {
     const bool handled = TTrackBar::event(event);
+    const QEvent::Type type = event->type();
     // a style sheet's polish clears the attribute; the bar still paints every pixel of itself
-    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
-        setAttribute(Qt::WA_OpaquePaintEvent);
+    if (type == QEvent::Polish || type == QEvent::StyleChange) setAttribute(Qt::WA_OpaquePaintEvent);
+    if (type == QEvent::Polish || type == QEvent::StyleChange || type == QEvent::Resize) FGroove.reset();
     return handled;
 }
 
@@ -56,9 +57,14 @@ void TPositionBar::SetSelection(int start, int end) {
 
 QRect TPositionBar::BandRect() const {
     if (FSelEnd <= FSelStart || maximum() <= minimum()) return {};
-    QStyleOptionSlider option;
-    initStyleOption(&option);
-    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    // asked for with every position report; the style works it out only when the size or the
+    // style changed
+    if (!FGroove) {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        FGroove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    }
+    const QRect groove = *FGroove;
     const int span = maximum() - minimum();
     const int left = groove.left() + groove.width() * (FSelStart - minimum()) / span;
     const int right = groove.left() + groove.width() * (FSelEnd - minimum()) / span;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -55,6 +56,7 @@ class TPositionBar : public TTrackBar {
     int FSelStart = 0;
     int FSelEnd = 0;
     bool FSliderVisible = true;
+    mutable std::optional<QRect> FGroove; // the style's groove rectangle, until a resize or restyle
 };
 
 class TPreviewPane : public QGroupBox {
