@@ -30,9 +30,9 @@ inline int DeviceSampleRate(int sourceRate) { return sourceRate < LowestDeviceSa
 // The read thread pauses while a queue holds more than this.
 inline constexpr int MaxAudioQueueSize = 81920;
 inline constexpr int MaxVideoQueueSize = 1310720;
-// How often the display looks for a picture while paused: the resume shows it this much later
-// at most.
-inline constexpr int PausedRefreshMs = 20;
+// The longest the read thread rests before it looks again by itself; whatever it waits for (room
+// in a queue, a seek, the close) wakes it sooner.
+inline constexpr int ReadRestMs = 100;
 
 // The picture waiting for display, as YUV 4:2:0 at the video's own size. The overlay buffer is
 // made only on the event-loop thread; the decode thread fills it under OverlayLock, or, when the
@@ -81,6 +81,12 @@ struct TPlayContext {
     bool IsCapture = false;
     bool ReadErrorLogged = false; // read thread only
     bool EndOfFile = false;       // read thread only
+    // What the read thread waits for when the queues are full or the file has ended: room in the
+    // queues, a seek request, a pause or resume, the close.
+    std::mutex ReadWakeLock;
+    std::condition_variable ReadWakeCond;
+    bool ReadWakePending = false;
+    bool ReadWaitsForRoom = false;
 
     SDL_Thread* ReadThread = nullptr; // an SDL thread: SDL keeps per-thread state for it and frees it
     std::thread VideoThread;
@@ -157,6 +163,9 @@ struct TPlayContext {
 
     TPictureSlot Slot;
     int PictureCount = 0; // 0 or 1, guarded by PictureMutex
+    // Paused with nothing to show, the display stopped refreshing (guarded by PictureMutex): the
+    // resume or a picture put into the slot starts it again.
+    bool RefreshResting = false;
     std::mutex PictureMutex;
     // signalled when the slot empties or gets its overlay, on a pause or resume and on the close
     std::condition_variable PictureCond;
@@ -177,6 +186,12 @@ void EndPlayContext(TPlayContext* ctx);
 void FreePlayContext(TPlayContext* ctx);
 
 void TogglePause(TPlayContext* ctx);
+// Wakes the read thread when it waits for room in the queues or for a seek after the end.
+void WakeReadThread(TPlayContext* ctx);
+// After a decoder took a packet: wakes the read thread once the queues have room for a few.
+void PacketTaken(TPlayContext* ctx);
+// Restarts the display's refresh when it rests; under PictureMutex.
+void WakeRestingRefresh(TPlayContext* ctx);
 // False when a seek is still pending: a second request before the first was taken is dropped.
 bool RequestSeek(TPlayContext* ctx, int64_t target);
 

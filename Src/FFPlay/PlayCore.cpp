@@ -19,6 +19,28 @@ void SleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+bool QueuesFull(const TPlayContext* ctx) {
+    return ctx->AudioQueue.Size() > MaxAudioQueueSize || ctx->VideoQueue.Size() > MaxVideoQueueSize;
+}
+
+// Room for a few packets more: the read thread, woken for every packet taken, would read them
+// one at a time.
+bool QueuesHaveRoom(const TPlayContext* ctx) {
+    return ctx->AudioQueue.Size() <= MaxAudioQueueSize - MaxAudioQueueSize / 16 &&
+           ctx->VideoQueue.Size() <= MaxVideoQueueSize - MaxVideoQueueSize / 16;
+}
+
+// Waits for a wake, for room in the queues when forRoom, or ReadRestMs at most.
+void RestReadThread(TPlayContext* ctx, bool forRoom) {
+    std::unique_lock<std::mutex> lock(ctx->ReadWakeLock);
+    ctx->ReadWaitsForRoom = forRoom;
+    ctx->ReadWakeCond.wait_for(lock, std::chrono::milliseconds(ReadRestMs), [ctx, forRoom] {
+        return ctx->ReadWakePending || (forRoom && QueuesHaveRoom(ctx));
+    });
+    ctx->ReadWaitsForRoom = false;
+    ctx->ReadWakePending = false;
+}
+
 int InterruptCallback(void* opaque) {
     return static_cast<TPlayContext*>(opaque)->Abort ? 1 : 0;
 }
@@ -275,17 +297,14 @@ void ReadLoop(TPlayContext* ctx) {
                 ff::av_read_play(fc);
         }
         if (ctx->SeekRequest) DoSeek(ctx);
-        if (ctx->AudioQueue.Size() > MaxAudioQueueSize || ctx->VideoQueue.Size() > MaxVideoQueueSize) {
-            SleepMs(10);
+        // full queues make room as the decoders take packets; after the end only a seek or the
+        // close gives the thread more to do
+        if (QueuesFull(ctx)) {
+            RestReadThread(ctx, true);
             continue;
         }
         if (ctx->EndOfFile) {
-            // an empty packet makes the decoder give up the pictures it still holds
-            if (ctx->VideoStreamIndex >= 0) {
-                empty->stream_index = ctx->VideoStreamIndex;
-                ctx->VideoQueue.Put(empty);
-            }
-            SleepMs(10);
+            RestReadThread(ctx, false);
             continue;
         }
         const int result = ff::av_read_frame(fc, packet);
@@ -294,7 +313,14 @@ void ReadLoop(TPlayContext* ctx) {
                 LogForFile(ctx, ": error or end of file");
                 ctx->ReadErrorLogged = true;
             }
-            if (result == AVERROR_EOF) ctx->EndOfFile = true;
+            if (result == AVERROR_EOF) {
+                ctx->EndOfFile = true;
+                // an empty packet makes the decoder give up the pictures it still holds
+                if (ctx->VideoStreamIndex >= 0) {
+                    empty->stream_index = ctx->VideoStreamIndex;
+                    ctx->VideoQueue.Put(empty);
+                }
+            }
             if (fc->pb && fc->pb->error) break;
             if (!ctx->EndOfFile) SleepMs(100);
             continue;
@@ -361,6 +387,7 @@ TPlayContext* StartPlayContext(TPlayEvents* events, const TPlaySettings* setting
 
 void EndPlayContext(TPlayContext* ctx) {
     ctx->Abort = true;
+    WakeReadThread(ctx);
     ff::SDL_WaitThread(ctx->ReadThread, nullptr);
     ctx->ReadThread = nullptr;
 }
@@ -385,9 +412,30 @@ void TogglePause(TPlayContext* ctx) {
         }
         ctx->Paused = !ctx->Paused;
     }
+    // the read thread pauses and resumes the input (a network stream's)
+    WakeReadThread(ctx);
     // the video thread waits out a pause on the picture condition
     std::lock_guard<std::mutex> lock(ctx->PictureMutex);
     ctx->PictureCond.notify_all();
+    WakeRestingRefresh(ctx);
+}
+
+void PacketTaken(TPlayContext* ctx) {
+    {
+        std::lock_guard<std::mutex> lock(ctx->ReadWakeLock);
+        if (!ctx->ReadWaitsForRoom || !QueuesHaveRoom(ctx)) return;
+        ctx->ReadWaitsForRoom = false;
+        ctx->ReadWakePending = true;
+    }
+    ctx->ReadWakeCond.notify_one();
+}
+
+void WakeReadThread(TPlayContext* ctx) {
+    {
+        std::lock_guard<std::mutex> lock(ctx->ReadWakeLock);
+        ctx->ReadWakePending = true;
+    }
+    ctx->ReadWakeCond.notify_one();
 }
 
 bool RequestSeek(TPlayContext* ctx, int64_t target) {
@@ -395,6 +443,7 @@ bool RequestSeek(TPlayContext* ctx, int64_t target) {
     ctx->SeekTarget = target;
     ctx->SeekFlags = 0;
     ctx->SeekRequest = true;
+    WakeReadThread(ctx);
     return true;
 }
 

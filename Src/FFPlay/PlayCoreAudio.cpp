@@ -84,6 +84,7 @@ int DecodeAudioBlock(TPlayContext* ctx) {
         }
         if (ctx->Paused || ctx->AudioQueue.Aborted()) return -1;
         if (ctx->AudioQueue.Get(ctx->AudioPacket, true) < 0) return -1;
+        PacketTaken(ctx);
         if (IsFlushPacket(ctx->AudioPacket)) {
             ff::avcodec_flush_buffers(codec);
             ff::av_packet_unref(ctx->AudioPacket);

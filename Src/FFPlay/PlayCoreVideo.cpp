@@ -98,6 +98,7 @@ int OutputPicture(TPlayContext* ctx, AVFrame* frame, double pts) {
     }
     std::lock_guard<std::mutex> lock(ctx->PictureMutex);
     ++ctx->PictureCount;
+    WakeRestingRefresh(ctx);
     return 0;
 }
 
@@ -130,6 +131,7 @@ void VideoDecodeThread(TPlayContext* ctx) {
     while (!failed) {
         WaitWhilePaused(ctx);
         if (ctx->VideoQueue.Get(packet, true) < 0) break;
+        PacketTaken(ctx);
         if (IsFlushPacket(packet)) {
             ff::avcodec_flush_buffers(codec);
             drained = false;

@@ -128,14 +128,17 @@ void Display(TPlayContext* ctx) {
 void Refresh(TPlayContext* ctx) {
     if (ctx->VideoStream) {
         int count;
+        bool rest = false;
         {
             std::lock_guard<std::mutex> lock(ctx->PictureMutex);
             count = ctx->PictureCount;
+            // paused with nothing to show, no picture comes until the resume (but for one the
+            // decoder had under way, which wakes the display): looking again and again for one
+            // would keep the processor awake for nothing
+            if (count == 0 && ctx->Paused) rest = ctx->RefreshResting = true;
         }
         if (count == 0) {
-            // while paused no picture comes until the resume; looking every millisecond for one
-            // would keep the processor awake for nothing
-            ScheduleRefresh(ctx, ctx->Paused ? PausedRefreshMs : 1);
+            if (!rest) ScheduleRefresh(ctx, 1);
         } else {
             double pts;
             {
@@ -166,10 +169,20 @@ void Refresh(TPlayContext* ctx) {
         }
         ctx->Events->PositionChanged();
     } else if (ctx->AudioStream) {
-        ScheduleRefresh(ctx, 40);
+        bool rest;
+        {
+            // paused, the waveform stands still: it is drawn once more and then the display rests
+            std::lock_guard<std::mutex> lock(ctx->PictureMutex);
+            rest = ctx->RefreshResting = ctx->Paused;
+        }
+        if (!rest) ScheduleRefresh(ctx, 40);
         Display(ctx);
         ctx->Events->PositionChanged();
     } else {
         ScheduleRefresh(ctx, 100);
     }
+}
+
+void WakeRestingRefresh(TPlayContext* ctx) {
+    if (ctx->RefreshResting) ctx->RefreshResting = !PushPlayEvent(ctx, peRefresh);
 }

@@ -9,10 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -237,11 +243,33 @@ struct TTimerCounting {
     ~TTimerCounting() { ff::SDL_AddTimer = RealAddTimer; }
 };
 
-TEST_F(PlayerTest, APausedPlayerLooksForPicturesRarely) {
+// Context switches of the process's threads but the calling one: how often the player's threads
+// woke.
+long PlayerThreadWakeups() {
+    const std::string self = std::to_string(gettid());
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == self) continue;
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.find("ctxt_switches:") != std::string::npos) total += std::stol(line.substr(line.find(':') + 1));
+    }
+    return total;
+}
+
+class PausedPlayerTest : public PlayerTest, public ::testing::WithParamInterface<const char*> {};
+
+// A paused preview is what the window rests in after every file: its threads sleep until the
+// resume, however long the pause lasts. The small files are read to their end before the pause;
+// the WAV's samples fill the sound queue, so its read thread rests on a full queue.
+TEST_P(PausedPlayerTest, RestsUntilTheResume) {
+    const char* fixture = GetParam();
     TTimerCounting counting;
     ZIRAvezed player;
-    ASSERT_TRUE(OpenFixture(player, "mpeg4_mp3.avi")) << player.LastErrMsg();
-    ASSERT_TRUE(PumpUntil([&] { return Host.Pictures() >= 3; }));
+    TPlayerEvents events(player);
+    ASSERT_TRUE(OpenFixture(player, fixture)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return !events.Positions().empty() && events.Positions().back() > 200000; }));
     player.Pause();
     int pictures = Host.Pictures();
     for (int wait = 0; wait < 25; ++wait) {
@@ -250,15 +278,32 @@ TEST_F(PlayerTest, APausedPlayerLooksForPicturesRarely) {
         pictures = Host.Pictures();
     }
     TimersArmed = 0;
+    const long before = PlayerThreadWakeups();
     PumpFor(1000);
-    // about 50 in a second; a display that looks every millisecond arms hundreds
-    EXPECT_LT(TimersArmed.load(), 150);
+    const long woken = PlayerThreadWakeups() - before;
+    // no refresh is armed while paused: a display looking for pictures every 20 ms arms 50 in a
+    // second, every millisecond hundreds
+    EXPECT_EQ(TimersArmed.load(), 0);
+    // What still wakes: the sound device thread (about 45 a second with SDL's dummy driver) and
+    // the event loop's look for SDL's own events (10). A read thread looking at its full queues
+    // every 10 ms adds 100.
+    EXPECT_LT(woken, 120);
 
-    // the video thread sees the resume and the pictures move again
+    // the resume moves the pictures and the position again
+    const int64_t position = events.Positions().back();
     player.Resume();
-    EXPECT_TRUE(PumpUntil([&] { return Host.Pictures() > pictures + 3; }));
+    EXPECT_TRUE(PumpUntil([&] { return events.Positions().back() > position + 300000; }));
+    if (pictures > 0) EXPECT_TRUE(PumpUntil([&] { return Host.Pictures() > pictures + 3; }));
     player.Stop(true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PausedPlayerTest, ::testing::Values("mpeg4_mp3.avi", "audio.mp3", "audio.wav"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 TEST_F(PlayerTest, SeekJumpsForward) {
     ZIRAvezed player;
