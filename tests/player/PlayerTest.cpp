@@ -297,6 +297,29 @@ TEST_P(PausedPlayerTest, RestsUntilTheResume) {
     player.Stop(true);
 }
 
+// The seek is carried out while paused (the read thread is woken for it); the resume plays on from
+// its target, not from where the pause began.
+TEST_P(PausedPlayerTest, ASeekWhilePausedPlaysFromItsTargetOnTheResume) {
+    ZIRAvezed player;
+    TPlayerEvents events(player);
+    ASSERT_TRUE(OpenFixture(player, GetParam())) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return !events.Positions().empty() && events.Positions().back() > 100000; }));
+    player.Pause();
+    PumpFor(300);
+    const int64_t pausedAt = events.Positions().back();
+    ASSERT_LT(pausedAt, 900000);
+    player.Seek(1500000);
+    PumpFor(300);
+    player.Resume();
+    ASSERT_TRUE(PumpUntil([&] { return events.Positions().back() >= 1500000; }));
+    const auto positions = events.Positions();
+    bool jumped = false;
+    for (size_t i = 1; i < positions.size(); ++i)
+        jumped = jumped || positions[i] - positions[i - 1] >= 500000;
+    EXPECT_TRUE(jumped) << "no jump in the reported positions";
+    player.Stop(true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, PausedPlayerTest, ::testing::Values("mpeg4_mp3.avi", "audio.mp3", "audio.wav"),
                          [](const auto& info) {
                              std::string name = info.param;
