@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -258,6 +259,13 @@ long PlayerThreadWakeups() {
     return total;
 }
 
+// Whether two reports in a row are at least the given distance apart: the mark of a seek forward.
+bool JumpsForward(const std::vector<int64_t>& positions, int64_t distance) {
+    for (size_t i = 1; i < positions.size(); ++i)
+        if (positions[i] - positions[i - 1] >= distance) return true;
+    return false;
+}
+
 class PausedPlayerTest : public PlayerTest, public ::testing::WithParamInterface<const char*> {};
 
 // A paused preview is what the window rests in after every file: its threads sleep until the
@@ -312,11 +320,7 @@ TEST_P(PausedPlayerTest, ASeekWhilePausedPlaysFromItsTargetOnTheResume) {
     PumpFor(300);
     player.Resume();
     ASSERT_TRUE(PumpUntil([&] { return events.Positions().back() >= 1500000; }));
-    const auto positions = events.Positions();
-    bool jumped = false;
-    for (size_t i = 1; i < positions.size(); ++i)
-        jumped = jumped || positions[i] - positions[i - 1] >= 500000;
-    EXPECT_TRUE(jumped) << "no jump in the reported positions";
+    EXPECT_TRUE(JumpsForward(events.Positions(), 500000)) << "no jump in the reported positions";
     player.Stop(true);
 }
 
@@ -340,11 +344,7 @@ TEST_F(PlayerTest, SeekJumpsForward) {
         const auto p = events.Positions();
         return !p.empty() && p.back() >= 1500000;
     }));
-    const auto positions = events.Positions();
-    bool jumped = false;
-    for (size_t i = 1; i < positions.size(); ++i)
-        jumped = jumped || positions[i] - positions[i - 1] >= 800000;
-    EXPECT_TRUE(jumped) << "no jump in the reported positions";
+    EXPECT_TRUE(JumpsForward(events.Positions(), 800000)) << "no jump in the reported positions";
     player.Stop(true);
 }
 
