@@ -244,8 +244,8 @@ struct TTimerCounting {
     ~TTimerCounting() { ff::SDL_AddTimer = RealAddTimer; }
 };
 
-// Context switches of the process's threads but the calling one: how often the player's threads
-// woke.
+// How often the process's threads but the calling one went to sleep: their voluntary context
+// switches (being preempted by whatever else runs on the machine is not counted).
 long PlayerThreadWakeups() {
     const std::string self = std::to_string(gettid());
     long total = 0;
@@ -254,7 +254,7 @@ long PlayerThreadWakeups() {
         std::ifstream status(task.path() / "status");
         std::string line;
         while (std::getline(status, line))
-            if (line.find("ctxt_switches:") != std::string::npos) total += std::stol(line.substr(line.find(':') + 1));
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(line.find(':') + 1));
     }
     return total;
 }
