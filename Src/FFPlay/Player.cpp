@@ -15,9 +15,9 @@ TCustomPlayer::TCustomPlayer()
     : FLastReported(NoReport), FAVOffsetMs(std::numeric_limits<double>::quiet_NaN()) {}
 
 TCustomPlayer::~TCustomPlayer() {
-    OnPosition = nullptr;
-    OnState = nullptr;
-    OnLog = nullptr;
+    // From here on no handler is called. The handlers themselves stay as they are until the
+    // threads have ended: clearing them now would write what a player thread may be reading.
+    FDestroying = true;
     {
         std::lock_guard<std::mutex> lock(FHookLock);
         OnHook = nullptr;
@@ -65,16 +65,16 @@ void TCustomPlayer::DeliverPendingLog() {
         type = FLogType;
         text = FLogText;
     }
-    if (OnLog) OnLog(this, type, text);
+    if (Reporting() && OnLog) OnLog(this, type, text);
     std::lock_guard<std::mutex> lock(FLogLock);
     FLogPending = false;
 }
 
 void TCustomPlayer::DoLog(TLogType type, const std::string& msg, bool setLastError) {
-    if (OnLog) {
+    if (Reporting() && OnLog) {
         if (FPlayContext) {
             MainThread::Synchronize([&] {
-                if (OnLog) OnLog(this, type, msg);
+                if (Reporting() && OnLog) OnLog(this, type, msg);
             });
         } else {
             // while opening, the thread waiting in Open hands the message over
@@ -126,7 +126,7 @@ bool TCustomPlayer::Open(const std::wstring& fileName, TVideoHost* window) {
     options.FrameWidth = FrameWidth;
     options.FrameHeight = FrameHeight;
     options.Host = window;
-    TPlayContext* ctx = StartPlayContext(this, &FSettings, options, fileName);
+    TPlayContext* ctx = StartPlayContext(&FCoreEvents, &FSettings, options, fileName);
     if (!ctx) {
         DoLog(ltError, "SDL_CreateThread() failed.", true);
         ff::SDL_Quit();
@@ -206,7 +206,7 @@ void TCustomPlayer::ResetFileState() {
 }
 
 void TCustomPlayer::PlayThreadBody() {
-    if (OnState) OnState(this, psPlay);
+    if (Reporting() && OnState) OnState(this, psPlay);
     for (;;) {
         SDL_Event event;
         const bool got = WaitPlayEvent(event, 100);
@@ -214,7 +214,7 @@ void TCustomPlayer::PlayThreadBody() {
         if (!ctx) break;
         if (got && !HandleEvent(event.type, event.user.data1 == ctx ? ctx : nullptr)) break;
     }
-    if (OnState) OnState(this, psStop);
+    if (Reporting() && OnState) OnState(this, psStop);
     FPlayThreadDone = true;
 }
 
@@ -272,15 +272,15 @@ void TCustomPlayer::PositionChanged() {
         const TPositionReport report = NextPosition(input, FLastReported);
         FCurrentPosition = report.Position;
         FLastReported = report.LastReported;
-        if (report.Report && OnPosition) {
+        if (report.Report && Reporting() && OnPosition) {
             // posted, not waited for: a busy main thread must not hold up the pictures
             const int64_t position = report.LastReported;
             MainThread::Post(this, [this, position] {
-                if (OnPosition) OnPosition(this, position);
+                if (Reporting() && OnPosition) OnPosition(this, position);
             });
         }
     }
-    if (ctx->VideoQueue.Count() == 0 && ctx->AudioQueue.Count() == 0 && !ctx->IsCapture && OnState)
+    if (ctx->VideoQueue.Count() == 0 && ctx->AudioQueue.Count() == 0 && !ctx->IsCapture && Reporting() && OnState)
         OnState(this, psEnd);
 }
 

@@ -23,7 +23,7 @@ struct TPlayContext;
 enum TPlayState { psPlay, psPause, psResume, psStep, psStop, psEnd };
 enum TLogType { ltInfo, ltError };
 
-class TCustomPlayer : private TPlayEvents {
+class TCustomPlayer {
   public:
     using TFileOpenEvent = std::function<void(TCustomPlayer* Sender, int64_t ADuration, int AFrameWidth,
                                               int AFrameHeight, int& AScreenWidth, int& AScreenHeight)>;
@@ -96,14 +96,32 @@ class TCustomPlayer : private TPlayEvents {
     TVideoHost* Window() const { return FWindow; }
 
   private:
+    // The playback core's calls up. A member takes them rather than the player itself: the
+    // player's dynamic type changes as each destructor of a class made from it begins, while its
+    // own destructor still has to stop the threads that call; the member's stays as it is.
+    class TCoreEvents final : public TPlayEvents {
+      public:
+        explicit TCoreEvents(TCustomPlayer& player) : FPlayer(player) {}
+        void PlayError(const std::string& text) override { FPlayer.PlayError(text); }
+        void OpenFailed(const std::string& reason) override { FPlayer.OpenFailed(reason); }
+        void PositionChanged() override { FPlayer.PositionChanged(); }
+        bool HookPicture(const AVFrame* frame, int64_t pts) override { return FPlayer.HookPicture(frame, pts); }
+        void HookedPictureToYUV(uint8_t* const planes[], const int pitches[], int height) override {
+            FPlayer.HookedPictureToYUV(planes, pitches, height);
+        }
+
+      private:
+        TCustomPlayer& FPlayer;
+    };
+
     // the playback core's calls
-    void PlayError(const std::string& text) override;
-    void OpenFailed(const std::string& reason) override;
+    void PlayError(const std::string& text);
+    void OpenFailed(const std::string& reason);
     // On the event-loop thread: works out the position and reports it and the end.
-    void PositionChanged() override;
+    void PositionChanged();
     // On the video decode thread: offers the picture to OnHook when Hook is set.
-    bool HookPicture(const AVFrame* frame, int64_t pts) override;
-    void HookedPictureToYUV(uint8_t* const planes[], const int pitches[], int height) override;
+    bool HookPicture(const AVFrame* frame, int64_t pts);
+    void HookedPictureToYUV(uint8_t* const planes[], const int pitches[], int height);
 
     void PlayThreadBody();
     bool HandleEvent(uint32_t type, TPlayContext* target);
@@ -112,7 +130,11 @@ class TCustomPlayer : private TPlayEvents {
     void DeliverPendingLog();
     void WaitWhile(const std::function<bool()>& busy);
     void LogHookError(const std::string& msg);
+    // Handlers may be called: not once the destructor has begun.
+    bool Reporting() const { return !FDestroying; }
 
+    TCoreEvents FCoreEvents{*this};
+    std::atomic<bool> FDestroying{false};
     std::atomic<TPlayContext*> FPlayContext{nullptr};
     std::recursive_mutex FContextLock; // held by every caller-side use of the context and by its release
     std::thread FPlayThread;

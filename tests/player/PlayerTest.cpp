@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -301,7 +302,9 @@ TEST_P(PausedPlayerTest, RestsUntilTheResume) {
     const int64_t position = events.Positions().back();
     player.Resume();
     EXPECT_TRUE(PumpUntil([&] { return events.Positions().back() > position + 300000; }));
-    if (pictures > 0) EXPECT_TRUE(PumpUntil([&] { return Host.Pictures() > pictures + 3; }));
+    if (pictures > 0) {
+        EXPECT_TRUE(PumpUntil([&] { return Host.Pictures() > pictures + 3; }));
+    }
     player.Stop(true);
 }
 
@@ -409,6 +412,29 @@ TEST_F(PlayerTest, TruncatedFileEndsAndStops) {
     EXPECT_TRUE(Contains(events.Logs(), "E:" + FixturePath("truncated.mpg") + ": error or end of file"));
     player.Stop(true);
     EXPECT_EQ(events.States().back(), psStop);
+}
+
+TEST_F(PlayerTest, DestroyedWhilePlayingItCallsNoHandlerAndLeavesThemAlone) {
+    // A window closed while its preview plays destroys the player with its threads running: the
+    // destructor must not write the handlers a player thread may be reading at that moment (the
+    // thread sanitizer run sees it), and calls none of them from its start, not even for the stop.
+    auto player = std::make_unique<ZIRAvezed>();
+    std::atomic<bool> destroying{false};
+    std::atomic<int> calledWhileDestroying{0};
+    std::atomic<int> positions{0};
+    player->OnState = [&](TCustomPlayer*, TPlayState) { calledWhileDestroying += destroying ? 1 : 0; };
+    player->OnLog = [&](TCustomPlayer*, TLogType, const std::string&) { calledWhileDestroying += destroying ? 1 : 0; };
+    player->OnPosition = [&](TCustomPlayer*, int64_t) {
+        calledWhileDestroying += destroying ? 1 : 0;
+        ++positions;
+    };
+    ASSERT_TRUE(OpenFixture(*player, "mpeg4_mp3.avi")) << player->LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return positions > 5; }));
+    // the main thread busy elsewhere while the player's threads go on looking at the handlers
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    destroying = true;
+    player.reset();
+    EXPECT_EQ(calledWhileDestroying, 0);
 }
 
 TEST_F(PlayerTest, StopWhilePlayingPausedOrTwiceNeverHangs) {
