@@ -17,6 +17,27 @@ QRect WholePixels(const QRectF& rect) {
     return QRectF(whole) == rect ? whole : QRect();
 }
 
+// The picture converted into an RGB image of the given size (made anew when it has another);
+// false when no scaler can be made.
+bool ScaleInto(SwsContext*& scaler, const TVideoPicture& picture, QSize size, QImage& image) {
+    // A picture shrunk to under half its height needs only every step-th line, as long as at least
+    // as many lines are read as are shown: the scaler then reads a fraction of a picture that has
+    // left the cache since it was decoded (rows of the 4:2:0 chroma planes follow in step).
+    int step = 1;
+    while (picture.Height / (step * 2) >= size.height())
+        step *= 2;
+    const int height = picture.Height / step;
+    const int pitches[3] = {picture.Pitches[0] * step, picture.Pitches[1] * step, picture.Pitches[2] * step};
+    scaler = ff::sws_getCachedContext(scaler, picture.Width, height, AV_PIX_FMT_YUV420P, size.width(),
+                                      size.height(), AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    if (!scaler) return false;
+    if (image.size() != size || image.format() != QImage::Format_RGB32) image = QImage(size, QImage::Format_RGB32);
+    uint8_t* const target[4] = {image.bits(), nullptr, nullptr, nullptr};
+    const int targetPitch[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    ff::sws_scale(scaler, picture.Planes, pitches, 0, height, target, targetPitch);
+    return true;
+}
+
 } // namespace
 
 TVideoPanel::TVideoPanel(QWidget* parent) : QWidget(parent) {
@@ -24,30 +45,46 @@ TVideoPanel::TVideoPanel(QWidget* parent) : QWidget(parent) {
 }
 
 TVideoPanel::~TVideoPanel() {
-    if (FScaler && ff::sws_freeContext) ff::sws_freeContext(FScaler);
+    if (ff::sws_freeContext) {
+        if (FScaler) ff::sws_freeContext(FScaler);
+        if (FPrepareScaler) ff::sws_freeContext(FPrepareScaler);
+    }
+}
+
+void TVideoPanel::PreparePicture(const TVideoPicture& picture) {
+    if (picture.Serial == 0 || picture.Width <= 0 || picture.Height <= 0) return;
+    QSize size;
+    {
+        std::lock_guard<std::mutex> lock(FPreparedLock);
+        size = FShownSize;
+    }
+    if (size.isEmpty() || !ScaleInto(FPrepareScaler, picture, size, FPrepareImage)) return;
+    std::lock_guard<std::mutex> lock(FPreparedLock);
+    // the older place makes room: a picture still in it was dropped as late or passed by a seek
+    TPreparedPicture& place = FPrepared[0].Serial <= FPrepared[1].Serial ? FPrepared[0] : FPrepared[1];
+    std::swap(place.Image, FPrepareImage);
+    place.Serial = picture.Serial;
 }
 
 void TVideoPanel::ShowPicture(const TVideoPicture& picture, const TDisplayRect& rect,
                               const TDisplayRect& area) {
     if (rect.Width <= 0 || rect.Height <= 0 || picture.Width <= 0 || picture.Height <= 0) return;
-    // A picture shrunk to under half its height needs only every step-th line, as long as at least
-    // as many lines are read as are shown: the scaler then reads a fraction of a picture that has
-    // left the cache since it was decoded (rows of the 4:2:0 chroma planes follow in step).
-    int step = 1;
-    while (picture.Height / (step * 2) >= rect.Height)
-        step *= 2;
-    const int height = picture.Height / step;
-    const int pitches[3] = {picture.Pitches[0] * step, picture.Pitches[1] * step, picture.Pitches[2] * step};
     // scaled once, to the size it is painted at, so the paint only copies
-    FScaler =
-        ff::sws_getCachedContext(FScaler, picture.Width, height, AV_PIX_FMT_YUV420P, rect.Width, rect.Height,
-                                 AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-    if (!FScaler) return;
-    if (FBack.Image.size() != QSize(rect.Width, rect.Height) || FBack.Image.format() != QImage::Format_RGB32)
-        FBack.Image = QImage(rect.Width, rect.Height, QImage::Format_RGB32);
-    uint8_t* const target[4] = {FBack.Image.bits(), nullptr, nullptr, nullptr};
-    const int targetPitch[4] = {static_cast<int>(FBack.Image.bytesPerLine()), 0, 0, 0};
-    ff::sws_scale(FScaler, picture.Planes, pitches, 0, height, target, targetPitch);
+    const QSize size(rect.Width, rect.Height);
+    bool prepared = false;
+    {
+        std::lock_guard<std::mutex> lock(FPreparedLock);
+        FShownSize = size;
+        for (TPreparedPicture& place : FPrepared) {
+            if (place.Serial != 0 && place.Serial == picture.Serial && place.Image.size() == size) {
+                std::swap(place.Image, FBack.Image);
+                prepared = true;
+            }
+            // shown now or passed by: a picture's later hand-overs are redisplays, converted anew
+            if (place.Serial <= picture.Serial) place.Serial = 0;
+        }
+    }
+    if (!prepared && !ScaleInto(FScaler, picture, size, FBack.Image)) return;
     FBack.Rect = rect;
     FBack.Area = area;
     HandOver();
@@ -107,6 +144,11 @@ QRect TVideoPanel::WholeTarget(const TShownPicture& picture) const {
 }
 
 void TVideoPanel::Clear() {
+    {
+        std::lock_guard<std::mutex> lock(FPreparedLock);
+        for (TPreparedPicture& place : FPrepared)
+            place.Serial = 0;
+    }
     {
         std::lock_guard<std::mutex> lock(FLock);
         FPending = {};

@@ -1,7 +1,8 @@
 // The black panel the preview player draws into. The player hands each picture (YUV 4:2:0 at the
 // video's own size) or waveform over on its event-loop thread; the panel converts it there into a
 // picture of the rectangle's size and swaps it in under a short lock, and the GUI thread paints the
-// latest one at that rectangle over black bars.
+// latest one at that rectangle over black bars. A picture the player offered earlier, fresh from
+// the decoder, was converted then already: the hand-over takes that one.
 #pragma once
 
 #include "FFPlay/VideoHost.h"
@@ -25,6 +26,8 @@ class TVideoPanel : public QWidget, public TVideoHost {
     void ShowPicture(const TVideoPicture& picture, const TDisplayRect& rect,
                      const TDisplayRect& area) override;
     void ShowWaveform(const TBitmap& image, const TDisplayRect& area) override;
+    // On the player's video decode thread: converted at the size the last picture was shown at.
+    void PreparePicture(const TVideoPicture& picture) override;
 
     // Black again until the next picture; called once the player has stopped handing pictures over.
     void Clear();
@@ -54,9 +57,22 @@ class TVideoPanel : public QWidget, public TVideoHost {
     QRectF Target(const TShownPicture& picture) const;
     QRect WholeTarget(const TShownPicture& picture) const;
 
+    struct TPreparedPicture {
+        QImage Image;
+        uint64_t Serial = 0; // 0: none
+    };
+
     // the player thread's: the scaler and the picture being made
     SwsContext* FScaler = nullptr;
     TShownPicture FBack;
+    // the decode thread's: its own scaler and the picture it makes
+    SwsContext* FPrepareScaler = nullptr;
+    QImage FPrepareImage;
+    // between the decode thread and the player thread: the size pictures were last shown at and
+    // the pictures prepared, the one waiting for its turn and the one decoded after it
+    std::mutex FPreparedLock;
+    QSize FShownSize;
+    TPreparedPicture FPrepared[2];
     // the hand-over slot between the two threads
     std::mutex FLock;
     TShownPicture FPending;

@@ -56,6 +56,7 @@ struct TPictureSlot {
     int Pitches[3] = {};
     int Width = 0;
     int Height = 0;
+    uint64_t Serial = 0; // the picture's number as offered to the host, or 0
     bool Allocated = false; // guarded by the picture mutex
     // The size of the picture the decode thread waits to place (guarded by the picture mutex):
     // pictures may change size midway, and the codec's own size need not be the picture's.

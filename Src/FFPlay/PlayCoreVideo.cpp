@@ -4,6 +4,7 @@
 #include "FFmpegFunctions.h"
 #include "PictureRotation.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -73,10 +74,37 @@ bool ConvertIntoOverlay(TPlayContext* ctx, AVFrame* frame) {
     return true;
 }
 
+// Numbers the pictures of every player in the process, so that a host never takes a picture
+// prepared for one file or one position for another.
+uint64_t NextPictureSerial() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
+// Offers a picture the display takes as decoded to the host while it is fresh from the decoder;
+// its number, or 0 when nothing was offered.
+uint64_t OfferToHost(TPlayContext* ctx, const AVFrame* frame) {
+    TVideoHost* host = ctx->Options.Host;
+    if (!host || frame->format != AV_PIX_FMT_YUV420P) return 0;
+    TVideoPicture picture;
+    for (int i = 0; i < 3; ++i) {
+        picture.Planes[i] = frame->data[i];
+        picture.Pitches[i] = frame->linesize[i];
+    }
+    picture.Width = frame->width;
+    picture.Height = frame->height;
+    picture.Serial = NextPictureSerial();
+    host->PreparePicture(picture);
+    return picture.Serial;
+}
+
 int OutputPicture(TPlayContext* ctx, AVFrame* frame, double pts) {
     // a damaged picture without a size has nothing to show
     if (frame->width <= 0 || frame->height <= 0) return 0;
     pts = PicturePts(ctx->VideoClock, pts, FrameDuration(ctx), frame->repeat_pict);
+    // before the wait for the slot: by the time the slot is free, the decoder has moved on and
+    // the picture's pixels have left the cache
+    const uint64_t serial = OfferToHost(ctx, frame);
     if (!WaitForSlot(ctx, frame->width, frame->height)) return -1;
     TPictureSlot& slot = ctx->Slot;
     TPlayEvents* events = ctx->Events;
@@ -94,6 +122,8 @@ int OutputPicture(TPlayContext* ctx, AVFrame* frame, double pts) {
             else if (!ConvertIntoOverlay(ctx, frame))
                 return -1;
         }
+        // what the host was offered is shown only when the picture is shown as decoded
+        slot.Serial = asDecoded ? serial : 0;
         slot.Pts = pts;
     }
     std::lock_guard<std::mutex> lock(ctx->PictureMutex);

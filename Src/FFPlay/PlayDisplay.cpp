@@ -40,6 +40,7 @@ void DrawPicture(TPlayContext* ctx, TVideoHost* host) {
     }
     picture.Width = slot.Width;
     picture.Height = slot.Height;
+    picture.Serial = slot.Serial;
     host->ShowPicture(picture, PictureRect(ctx->Area, aspect), ctx->Area);
 }
 
@@ -109,6 +110,7 @@ void AllocatePicture(TPlayContext* ctx) {
         slot.UseOverlay();
         slot.Width = width;
         slot.Height = height;
+        slot.Serial = 0;
     }
     std::lock_guard<std::mutex> lock(ctx->PictureMutex);
     slot.Allocated = true;

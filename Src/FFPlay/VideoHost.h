@@ -1,6 +1,6 @@
 // Where the player's pictures go. The application's video panel implements it; the player calls
-// it on its event-loop thread only. What it receives is valid only during the call: a host that
-// paints later copies it.
+// PreparePicture on its video decode thread and the rest on its event-loop thread. What a call
+// receives is valid only during the call: a host that paints later copies it.
 #pragma once
 
 #include "Bitmap.h"
@@ -14,6 +14,9 @@ struct TVideoPicture {
     int Pitches[3] = {};
     int Width = 0;
     int Height = 0;
+    // Which decoded picture this is, unique in the process: handed over again (a redisplay), a
+    // picture keeps its number. 0: a picture that was not offered to PreparePicture as it is.
+    uint64_t Serial = 0;
 };
 
 class TVideoHost {
@@ -25,4 +28,9 @@ class TVideoHost {
                              const TDisplayRect& area) = 0;
     // The waveform of an audio-only file, drawn over the whole area.
     virtual void ShowWaveform(const TBitmap& image, const TDisplayRect& area) = 0;
+    // Each decoded picture as it leaves the decoder, before it waits for its turn: its pixels are
+    // still in the processor's cache, and a host that converts it now does so for a fraction of
+    // what it costs at ShowPicture. A picture offered here may never be shown (late, or passed by
+    // a seek); one that is shown comes to ShowPicture with the same Serial.
+    virtual void PreparePicture(const TVideoPicture& picture) { (void)picture; }
 };

@@ -1,8 +1,10 @@
 // The preview pane of the main window with the real player on generated fixtures: the transport
 // buttons and their looks, the end of a file, the position bar's selection and seeking, volume and
-// mute, snapshots, Play on an empty list, files that do not open, and the picture in the panel.
+// mute, snapshots, Play on an empty list, files that do not open, and the picture in the panel,
+// including the pictures it converts ahead as they leave the decoder.
 #include "Application.h"
 #include "DesktopServices.h"
+#include "FFmpegLoader.h"
 #include "GuiTestSupport.h"
 #include "IniFile.h"
 #include "JobListView.h"
@@ -27,6 +29,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -79,6 +82,42 @@ bool IsBlack(QRgb pixel) {
     return qRed(pixel) < 24 && qGreen(pixel) < 24 && qBlue(pixel) < 24;
 }
 
+// A picture of one colour given in YUV (limited range), its planes held here.
+class TSolidPicture {
+  public:
+    TSolidPicture(int width, int height, uint8_t y, uint8_t u, uint8_t v)
+        : FY(static_cast<size_t>(width) * height, y), FU(static_cast<size_t>(width / 2) * (height / 2), u),
+          FV(FU.size(), v) {
+        FPicture.Planes[0] = FY.data();
+        FPicture.Planes[1] = FU.data();
+        FPicture.Planes[2] = FV.data();
+        FPicture.Pitches[0] = width;
+        FPicture.Pitches[1] = FPicture.Pitches[2] = width / 2;
+        FPicture.Width = width;
+        FPicture.Height = height;
+    }
+    TVideoPicture Numbered(uint64_t serial) const {
+        TVideoPicture picture = FPicture;
+        picture.Serial = serial;
+        return picture;
+    }
+
+  private:
+    std::vector<uint8_t> FY, FU, FV;
+    TVideoPicture FPicture;
+};
+
+// The colour that stands out in a pixel: 'r', 'g', 'b', 'y' (yellow) or '?'.
+char Dominant(const QColor& colour) {
+    const bool r = colour.red() > 180, g = colour.green() > 180, b = colour.blue() > 180;
+    const bool lowR = colour.red() < 80, lowG = colour.green() < 80, lowB = colour.blue() < 80;
+    if (r && lowG && lowB) return 'r';
+    if (g && lowR && lowB) return 'g';
+    if (b && lowR && lowG) return 'b';
+    if (r && g && lowB) return 'y';
+    return '?';
+}
+
 } // namespace
 
 class PreviewPaneTest : public QObject {
@@ -96,6 +135,7 @@ class PreviewPaneTest : public QObject {
     void withoutASoundDeviceTheVideoStillPlays();
     void thePanelShowsThePictureInItsRectangle();
     void anAudioFileShowsItsWaveform();
+    void aPicturePreparedAheadIsShownOnlyAsItself();
     void thePositionBarSitsOnItsGroupBackground();
     void thePositionBarRepaintsWhereItsBandChanged();
     void editorsStopThePreview();
@@ -411,6 +451,66 @@ void PreviewPaneTest::anAudioFileShowsItsWaveform() {
     TOpenedUrls opened;
     Button(*window, "imgbtnSnap")->click();
     QVERIFY(opened.Urls.isEmpty());
+}
+
+void PreviewPaneTest::aPicturePreparedAheadIsShownOnlyAsItself() {
+    // The player offers each picture as it leaves the decoder and shows it later under the same
+    // number; the panel converts it on the offer and takes that at the hand-over. To see which of
+    // the two a hand-over painted, the offers here carry another colour than the picture shown.
+    QVERIFY(FFLoader.LoadLibs(PlayerLibraries));
+    const TSolidPicture red(320, 180, 81, 90, 240), green(320, 180, 145, 54, 34), blue(320, 180, 41, 240, 110),
+        yellow(320, 180, 210, 16, 146);
+    TVideoPanel panel;
+    panel.resize(220, 186);
+    const TDisplayRect area{0, 0, 220, 186};
+    const TDisplayRect wide{0, 31, 220, 124};
+    const TDisplayRect narrow{40, 31, 140, 124};
+    static uint64_t serial = 1000;
+    const auto shown = [&](const TSolidPicture& picture, uint64_t number, const TDisplayRect& rect) {
+        panel.ShowPicture(picture.Numbered(number), rect, area);
+        return Dominant(panel.grab().toImage().pixelColor(110, 93));
+    };
+    // nothing is prepared before a picture was shown: the panel does not know the size yet
+    panel.PreparePicture(red.Numbered(++serial));
+    QCOMPARE(shown(blue, serial, wide), 'b');
+
+    // the offer is taken once; showing the same picture again (a redisplay) converts it anew
+    panel.PreparePicture(red.Numbered(++serial));
+    QCOMPARE(shown(blue, serial, wide), 'r');
+    QCOMPARE(shown(blue, serial, wide), 'b');
+
+    // two offers in flight: the one waiting for its turn and the one decoded after it
+    const uint64_t first = ++serial, second = ++serial;
+    panel.PreparePicture(red.Numbered(first));
+    panel.PreparePicture(yellow.Numbered(second));
+    QCOMPARE(shown(blue, first, wide), 'r');
+    QCOMPARE(shown(blue, second, wide), 'y');
+
+    // a third offer pushes out the oldest, which was dropped as late
+    const uint64_t dropped = ++serial, kept = ++serial, next = ++serial;
+    panel.PreparePicture(red.Numbered(dropped));
+    panel.PreparePicture(green.Numbered(kept));
+    panel.PreparePicture(yellow.Numbered(next));
+    QCOMPARE(shown(blue, kept, wide), 'g');
+    QCOMPARE(shown(blue, next, wide), 'y');
+
+    // a picture passed by (a seek) is never shown for a later one
+    const uint64_t passed = ++serial;
+    panel.PreparePicture(red.Numbered(passed));
+    QCOMPARE(shown(blue, ++serial, wide), 'b');
+    QCOMPARE(shown(blue, passed, wide), 'b');
+
+    // another size than the offer was made at, no number, or the panel cleared: converted anew
+    panel.PreparePicture(red.Numbered(++serial));
+    QCOMPARE(shown(blue, serial, narrow), 'b');
+    QCOMPARE(panel.grab().toImage().pixelColor(20, 93), QColor(Qt::black));
+    panel.PreparePicture(red.Numbered(++serial));
+    QCOMPARE(shown(green, serial, narrow), 'r');
+    panel.PreparePicture(red.Numbered(0));
+    QCOMPARE(shown(blue, 0, narrow), 'b');
+    panel.PreparePicture(red.Numbered(++serial));
+    panel.Clear();
+    QCOMPARE(shown(blue, serial, narrow), 'b');
 }
 
 void PreviewPaneTest::thePositionBarSitsOnItsGroupBackground() {

@@ -84,8 +84,11 @@ TEST_P(HookTest, HostReceivesThePictureAsTheHandlerLeftIt) {
         // white is 235 in the limited range of the pictures
         EXPECT_NEAR(Host.MinLuma(), 235, 2);
         EXPECT_NEAR(Host.MaxLuma(), 235, 2);
+        // the handler's picture is not the one offered as it left the decoder
+        EXPECT_EQ(Host.ShownUnnumbered(), 50);
     } else {
         EXPECT_LT(Host.MaxLuma(), 200);
+        EXPECT_EQ(Host.ShownAsOffered(), 50);
     }
     EXPECT_EQ(times.size(), c.Hook ? 50u : 0u);
     if (c.Hook) {

@@ -87,6 +87,11 @@ TEST_P(PlayToEndTest, PlaysHeadlessToTheEndAndStops) {
         EXPECT_EQ(Host.LastRect(), (TDisplayRect{0, 0, 320, 240}));
         EXPECT_EQ(Host.LastWidth(), 320);
         EXPECT_EQ(Host.LastHeight(), 240);
+        // each picture was offered to the host as it left the decoder, under the number it is
+        // shown with, with the same pixels
+        EXPECT_EQ(Host.ShownAsOffered(), 50);
+        EXPECT_EQ(Host.ShownUnnumbered(), 0);
+        EXPECT_TRUE(Host.SerialsRose());
     } else {
         EXPECT_EQ(Host.Pictures(), 0);
         EXPECT_GT(Host.Waveforms(), 0);

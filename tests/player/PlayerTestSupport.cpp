@@ -32,10 +32,24 @@ void TRecordingHost::ShowPicture(const TVideoPicture& picture, const TDisplayRec
     FMinLuma = FPictures == 0 ? luma : std::min(FMinLuma, luma);
     FMaxLuma = FPictures == 0 ? luma : std::max(FMaxLuma, luma);
     ++FPictures;
+    if (picture.Serial == 0) {
+        ++FShownUnnumbered;
+    } else {
+        const auto offer = FOffered.find(picture.Serial);
+        if (offer != FOffered.end() && offer->second == luma) ++FShownAsOffered;
+        FSerialsRose = FSerialsRose && picture.Serial > FLastSerial;
+        FLastSerial = picture.Serial;
+    }
     FRect = rect;
     FArea = area;
     FWidth = picture.Width;
     FHeight = picture.Height;
+}
+
+void TRecordingHost::PreparePicture(const TVideoPicture& picture) {
+    const double luma = MeanLuma(picture);
+    std::lock_guard<std::mutex> lock(FLock);
+    FOffered[picture.Serial] = luma;
 }
 
 void TRecordingHost::ShowWaveform(const TBitmap& image, const TDisplayRect& area) {
@@ -93,6 +107,21 @@ double TRecordingHost::MinLuma() const {
 double TRecordingHost::MaxLuma() const {
     std::lock_guard<std::mutex> lock(FLock);
     return FMaxLuma;
+}
+
+int TRecordingHost::ShownAsOffered() const {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FShownAsOffered;
+}
+
+int TRecordingHost::ShownUnnumbered() const {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FShownUnnumbered;
+}
+
+bool TRecordingHost::SerialsRose() const {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FSerialsRose;
 }
 
 void PlayerTest::SetUp() {

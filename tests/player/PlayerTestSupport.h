@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@ class TRecordingHost : public TVideoHost {
     void ShowPicture(const TVideoPicture& picture, const TDisplayRect& rect,
                      const TDisplayRect& area) override;
     void ShowWaveform(const TBitmap& image, const TDisplayRect& area) override;
+    void PreparePicture(const TVideoPicture& picture) override;
 
     int Pictures() const;
     int Waveforms() const;
@@ -29,6 +31,12 @@ class TRecordingHost : public TVideoHost {
     // The lowest and the highest mean of the Y plane over the pictures shown; 0, 0 before any.
     double MinLuma() const;
     double MaxLuma() const;
+    // Of the pictures shown: those that came with the number of an earlier offer whose pixels (by
+    // their mean luma) were the same, and those that came without a number.
+    int ShownAsOffered() const;
+    int ShownUnnumbered() const;
+    // The numbers shown never went back or repeated.
+    bool SerialsRose() const;
 
   private:
     mutable std::mutex FLock;
@@ -41,6 +49,11 @@ class TRecordingHost : public TVideoHost {
     bool FTrace = false;
     double FMinLuma = 0;
     double FMaxLuma = 0;
+    std::map<uint64_t, double> FOffered; // the mean luma of each picture offered, by its number
+    int FShownAsOffered = 0;
+    int FShownUnnumbered = 0;
+    uint64_t FLastSerial = 0;
+    bool FSerialsRose = true;
 };
 
 class TPlayerEvents {
