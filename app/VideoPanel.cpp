@@ -29,9 +29,11 @@ bool ScaleInto(SwsContext*& scaler, const TVideoPicture& picture, QSize size, QI
     const int height = picture.Height / step;
     const int pitches[3] = {picture.Pitches[0] * step, picture.Pitches[1] * step, picture.Pitches[2] * step};
     scaler = ff::sws_getCachedContext(scaler, picture.Width, height, AV_PIX_FMT_YUV420P, size.width(),
-                                      size.height(), AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+                                      size.height(), AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR, nullptr, nullptr,
+                                      nullptr);
     if (!scaler) return false;
-    if (image.size() != size || image.format() != QImage::Format_RGB32) image = QImage(size, QImage::Format_RGB32);
+    if (image.size() != size || image.format() != QImage::Format_RGB32)
+        image = QImage(size, QImage::Format_RGB32);
     uint8_t* const target[4] = {image.bits(), nullptr, nullptr, nullptr};
     const int targetPitch[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
     ff::sws_scale(scaler, picture.Planes, pitches, 0, height, target, targetPitch);

@@ -280,7 +280,8 @@ void TCustomPlayer::PositionChanged() {
             });
         }
     }
-    if (ctx->VideoQueue.Count() == 0 && ctx->AudioQueue.Count() == 0 && !ctx->IsCapture && Reporting() && OnState)
+    if (ctx->VideoQueue.Count() == 0 && ctx->AudioQueue.Count() == 0 && !ctx->IsCapture && Reporting() &&
+        OnState)
         OnState(this, psEnd);
 }
 

@@ -105,7 +105,9 @@ class TCustomPlayer {
         void PlayError(const std::string& text) override { FPlayer.PlayError(text); }
         void OpenFailed(const std::string& reason) override { FPlayer.OpenFailed(reason); }
         void PositionChanged() override { FPlayer.PositionChanged(); }
-        bool HookPicture(const AVFrame* frame, int64_t pts) override { return FPlayer.HookPicture(frame, pts); }
+        bool HookPicture(const AVFrame* frame, int64_t pts) override {
+            return FPlayer.HookPicture(frame, pts);
+        }
         void HookedPictureToYUV(uint8_t* const planes[], const int pitches[], int height) override {
             FPlayer.HookedPictureToYUV(planes, pitches, height);
         }

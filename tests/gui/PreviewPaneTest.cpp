@@ -458,14 +458,14 @@ void PreviewPaneTest::aPicturePreparedAheadIsShownOnlyAsItself() {
     // number; the panel converts it on the offer and takes that at the hand-over. To see which of
     // the two a hand-over painted, the offers here carry another colour than the picture shown.
     QVERIFY(FFLoader.LoadLibs(PlayerLibraries));
-    const TSolidPicture red(320, 180, 81, 90, 240), green(320, 180, 145, 54, 34), blue(320, 180, 41, 240, 110),
-        yellow(320, 180, 210, 16, 146);
+    const TSolidPicture red(320, 180, 81, 90, 240), green(320, 180, 145, 54, 34),
+        blue(320, 180, 41, 240, 110), yellow(320, 180, 210, 16, 146);
     TVideoPanel panel;
     panel.resize(220, 186);
     const TDisplayRect area{0, 0, 220, 186};
     const TDisplayRect wide{0, 31, 220, 124};
     const TDisplayRect narrow{40, 31, 140, 124};
-    static uint64_t serial = 1000;
+    uint64_t serial = 1000;
     const auto shown = [&](const TSolidPicture& picture, uint64_t number, const TDisplayRect& rect) {
         panel.ShowPicture(picture.Numbered(number), rect, area);
         return Dominant(panel.grab().toImage().pixelColor(110, 93));

@@ -260,7 +260,8 @@ long PlayerThreadWakeups() {
         std::ifstream status(task.path() / "status");
         std::string line;
         while (std::getline(status, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(line.find(':') + 1));
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
     }
     return total;
 }
@@ -332,8 +333,8 @@ TEST_P(PausedPlayerTest, ASeekWhilePausedPlaysFromItsTargetOnTheResume) {
     player.Stop(true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, PausedPlayerTest, ::testing::Values("mpeg4_mp3.avi", "audio.mp3", "audio.wav"),
-                         [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Fixtures, PausedPlayerTest,
+                         ::testing::Values("mpeg4_mp3.avi", "audio.mp3", "audio.wav"), [](const auto& info) {
                              std::string name = info.param;
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -428,7 +429,9 @@ TEST_F(PlayerTest, DestroyedWhilePlayingItCallsNoHandlerAndLeavesThemAlone) {
     std::atomic<int> calledWhileDestroying{0};
     std::atomic<int> positions{0};
     player->OnState = [&](TCustomPlayer*, TPlayState) { calledWhileDestroying += destroying ? 1 : 0; };
-    player->OnLog = [&](TCustomPlayer*, TLogType, const std::string&) { calledWhileDestroying += destroying ? 1 : 0; };
+    player->OnLog = [&](TCustomPlayer*, TLogType, const std::string&) {
+        calledWhileDestroying += destroying ? 1 : 0;
+    };
     player->OnPosition = [&](TCustomPlayer*, int64_t) {
         calledWhileDestroying += destroying ? 1 : 0;
         ++positions;
