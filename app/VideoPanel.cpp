@@ -113,22 +113,23 @@ void TVideoPanel::HandOver() {
     // the window's next paint rather than painting at once, so the position bar and time moved by
     // the same refresh reach the screen in that one paint and flush instead of a second one.
     if (FRepaintPosted.exchange(true)) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            FRepaintPosted = false;
-            QRect next;
-            {
-                std::lock_guard<std::mutex> lock(FLock);
-                next = WholeTarget(FPending);
-            }
-            // a picture in the place of the one on screen leaves the bars as they are
-            if (!next.isEmpty() && next == WholeTarget(FFront))
-                update(next);
-            else
-                update();
-        },
-        Qt::QueuedConnection);
+    // Called by name: the queued call is then made by Qt alone, with nothing built here on the
+    // player's thread for the GUI thread to read (Qt's queue hands it over under its own lock).
+    QMetaObject::invokeMethod(this, "RepaintHandedOver", Qt::QueuedConnection);
+}
+
+void TVideoPanel::RepaintHandedOver() {
+    FRepaintPosted = false;
+    QRect next;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        next = WholeTarget(FPending);
+    }
+    // a picture in the place of the one on screen leaves the bars as they are
+    if (!next.isEmpty() && next == WholeTarget(FFront))
+        update(next);
+    else
+        update();
 }
 
 QRectF TVideoPanel::Target(const TShownPicture& picture) const {

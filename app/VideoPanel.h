@@ -43,6 +43,10 @@ class TVideoPanel : public QWidget, public TVideoHost {
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+  private slots:
+    // On the GUI thread, once for any number of hand-overs: marks the newest picture's place.
+    void RepaintHandedOver();
+
   private:
     struct TShownPicture {
         QImage Image;
