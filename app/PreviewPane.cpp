@@ -41,7 +41,10 @@ bool TPositionBar::event(QEvent* event) {
     const QEvent::Type type = event->type();
     // a style sheet's polish clears the attribute; the bar still paints every pixel of itself
     if (type == QEvent::Polish || type == QEvent::StyleChange) setAttribute(Qt::WA_OpaquePaintEvent);
-    if (type == QEvent::Polish || type == QEvent::StyleChange || type == QEvent::Resize) FGroove.reset();
+    if (type == QEvent::Polish || type == QEvent::StyleChange || type == QEvent::Resize) {
+        FGroove.reset();
+        FBackdrop = QPixmap();
+    }
     return handled;
 }
 
@@ -77,21 +80,43 @@ void TPositionBar::SetSliderVisible(bool visible) {
     update();
 }
 
-void TPositionBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+const QPixmap& TPositionBar::Backdrop(const QStyleOptionSlider& option) {
     // the bar lies inside its group box, whose plain background the theme gives as the box's window
     const QWidget* under = parentWidget() ? parentWidget() : this;
-    painter.fillRect(rect(), under->palette().color(QPalette::Window));
+    const QColor underColor = under->palette().color(QPalette::Window);
+    const qreal ratio = devicePixelRatioF();
+    if (FBackdrop.size() == size() * ratio && FBackdrop.devicePixelRatio() == ratio &&
+        FBackdropState == option.state && FBackdropPalette == option.palette.cacheKey() &&
+        FBackdropUnder == underColor)
+        return FBackdrop;
+    FBackdrop = QPixmap(size() * ratio);
+    FBackdrop.setDevicePixelRatio(ratio);
+    FBackdrop.fill(underColor);
+    QPainter painter(&FBackdrop);
+    QStyleOptionSlider groove = option;
+    groove.subControls = QStyle::SC_SliderGroove;
+    style()->drawComplexControl(QStyle::CC_Slider, &groove, &painter, this);
+    FBackdropState = option.state;
+    FBackdropPalette = option.palette.cacheKey();
+    FBackdropUnder = underColor;
+    return FBackdrop;
+}
+
+void TPositionBar::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
     QStyleOptionSlider option;
     initStyleOption(&option);
-    option.subControls = QStyle::SC_SliderGroove;
-    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+    painter.drawPixmap(QPoint(0, 0), Backdrop(option));
     const QRect band = BandRect();
     if (!band.isEmpty())
         painter.fillRect(band, isEnabled() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid));
     if (!FSliderVisible) return;
+    // while playing the paint covers only the strip the band's end moved over, rarely the handle
+    // (with a margin for what a style draws around it, such as a focus ring or a shadow)
     option.subControls = QStyle::SC_SliderHandle;
-    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    if (event->region().intersects(handle.adjusted(-4, -4, 4, 4)))
+        style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
 }
 
 TPreviewPane::TPreviewPane(ZIRAvezed& player, const TGlobalObject& global, TUserPrompts& prompts,
@@ -196,6 +221,7 @@ void TPreviewPane::ResetBar() {
     FBar->SetSelection(0, 0);
     FBar->setEnabled(false);
     FTime->setText(ZeroTime);
+    FTimeSeconds.reset();
     FPTS->setText(ZeroTime);
 }
 
@@ -297,7 +323,11 @@ void TPreviewPane::FFPlayerPosition(int64_t pts) {
     if (FStopped) return;
     if (pts > 0 && FPreviewDuration > 0)
         FBar->SetSelection(0, SelectionEnd(FBar->maximum(), pts, FPreviewDuration));
-    FTime->setText(TimeLabel(pts));
+    // reported with every picture; the text changes once a second
+    if (const int64_t seconds = RoundedSeconds(pts); seconds != FTimeSeconds) {
+        FTimeSeconds = seconds;
+        FTime->setText(TimeLabel(pts));
+    }
 }
 
 void TPreviewPane::FFPlayerState(TPlayState state, int generation) {

@@ -8,7 +8,10 @@
 #include "UserPrompts.h"
 
 #include <QGroupBox>
+#include <QPixmap>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <atomic>
 #include <functional>
@@ -52,11 +55,18 @@ class TPositionBar : public TTrackBar {
   private:
     // where the paint puts the selection band; empty when there is none
     QRect BandRect() const;
+    // The bar's background and groove as the style draws them for `option`, drawn again only when
+    // the size, the state or the colours changed: while playing, the band moves 30 times a second.
+    const QPixmap& Backdrop(const QStyleOptionSlider& option);
 
     int FSelStart = 0;
     int FSelEnd = 0;
     bool FSliderVisible = true;
     mutable std::optional<QRect> FGroove; // the style's groove rectangle, until a resize or restyle
+    QPixmap FBackdrop;
+    QStyle::State FBackdropState;
+    qint64 FBackdropPalette = 0;
+    QColor FBackdropUnder;
 };
 
 class TPreviewPane : public QGroupBox {
@@ -128,6 +138,7 @@ class TPreviewPane : public QGroupBox {
     bool FPaused = false;
     int64_t FPreviewDuration = 0;
     bool FUpdatingPosition = false;
+    std::optional<int64_t> FTimeSeconds; // the whole seconds the elapsed label shows; none at 00:00:00
     TVideoPanel* FPreviewPanel = nullptr;
     bool FPlayAfterAdd = false;
     // one per opening, so that an end reported for an earlier file is not taken for this one's

@@ -28,7 +28,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -138,6 +140,7 @@ class PreviewPaneTest : public QObject {
     void aPicturePreparedAheadIsShownOnlyAsItself();
     void thePositionBarSitsOnItsGroupBackground();
     void thePositionBarRepaintsWhereItsBandChanged();
+    void thePositionBarsGrooveFollowsItsLook();
     void editorsStopThePreview();
 };
 
@@ -570,6 +573,47 @@ void PreviewPaneTest::thePositionBarRepaintsWhereItsBandChanged() {
         bar->SetSelection(selection.x(), selection.y());
         QTest::qWait(20);
         QVERIFY2(onScreenMatches(), qPrintable(QStringLiteral("selection %1..%2").arg(selection.x()).arg(selection.y())));
+    }
+    Button(*window, "imgbtnStop")->click();
+}
+
+void PreviewPaneTest::thePositionBarsGrooveFollowsItsLook() {
+    // The bar keeps its groove drawn between paints; after each change of its look it must still
+    // show what a bar drawn for the first time in the same state shows.
+    TProgramFolder folder;
+    const auto window = WindowWith(folder, {Fixture("video_only.mkv")});
+    QVERIFY(window);
+    TPositionBar* bar = window->Preview()->PositionBar();
+    Button(*window, "imgbtnPlay")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Selection(*window) > 20, PlayTimeout);
+    Button(*window, "imgbtnPause")->click();
+    const auto drawnAfresh = [&] {
+        TPositionBar fresh(bar->parentWidget());
+        fresh.setObjectName(bar->objectName());
+        fresh.setPalette(bar->palette());
+        fresh.setGeometry(bar->geometry());
+        fresh.setRange(bar->minimum(), bar->maximum());
+        fresh.setValue(bar->value());
+        fresh.setEnabled(bar->isEnabled());
+        fresh.SetSliderVisible(bar->SliderVisible());
+        fresh.SetSelection(bar->SelectionStart(), bar->SelectionEnd());
+        fresh.lower(); // under the bar, never on screen in front of it
+        fresh.show();
+        return fresh.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const std::vector<std::pair<QString, std::function<void()>>> changes = {
+        {QStringLiteral("paused"), [] {}},
+        {QStringLiteral("disabled"), [&] { bar->setEnabled(false); }},
+        {QStringLiteral("enabled again"), [&] { bar->setEnabled(true); }},
+        {QStringLiteral("narrower"), [&] { bar->resize(bar->width() - 40, bar->height()); }},
+        {QStringLiteral("last theme"), [&] { TThemeManager::Instance().Apply(window.get(), Themes::ThemeCount - 1); }},
+        {QStringLiteral("first theme"), [&] { TThemeManager::Instance().Apply(window.get(), 0); }},
+    };
+    for (const auto& [name, change] : changes) {
+        bar->grab(); // drawn in the look before the change
+        change();
+        QTest::qWait(20);
+        QVERIFY2(bar->grab().toImage().convertToFormat(QImage::Format_RGB32) == drawnAfresh(), qPrintable(name));
     }
     Button(*window, "imgbtnStop")->click();
 }
