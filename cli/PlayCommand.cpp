@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -98,6 +100,46 @@ const char* StateName(TPlayState state) {
     }
     return "?";
 }
+
+// Wakes the main loop when the player queues a call for the main thread (a position report, a
+// redisplay), so that it need not poll for them; the loop still looks up now and then for what
+// arrives without a call (a state, the stop signal, the end of --seconds).
+class TMainWake {
+  public:
+    void Notify() {
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FQueued = true;
+        }
+        FChanged.notify_one();
+    }
+    void Wait(std::chrono::milliseconds longest) {
+        std::unique_lock<std::mutex> lock(FLock);
+        FChanged.wait_for(lock, longest, [this] { return FQueued; });
+        FQueued = false;
+    }
+
+  private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FQueued = false;
+};
+
+// Installs the wake as the main thread's wake hook for its lifetime. The hook holds the wake
+// itself: a worker may still be calling a copy of it just after it is taken out.
+class TWakeHookScope {
+  public:
+    TWakeHookScope() : FWake(std::make_shared<TMainWake>()) {
+        MainThread::SetWakeHook([wake = FWake] { wake->Notify(); });
+    }
+    ~TWakeHookScope() { MainThread::SetWakeHook(nullptr); }
+    TWakeHookScope(const TWakeHookScope&) = delete;
+    TWakeHookScope& operator=(const TWakeHookScope&) = delete;
+    TMainWake& Wake() const { return *FWake; }
+
+  private:
+    std::shared_ptr<TMainWake> FWake;
+};
 
 // States arrive on the player's thread; the main thread prints them, each change once.
 class TStateLog {
@@ -232,6 +274,7 @@ int RunPlay(const TPlayArgs& args) {
         return 1;
     }
     TCountingHost host(player, period, seekTarget);
+    const TWakeHookScope wakeHook;
 
     const TClock::time_point openStart = TClock::now();
     bool opened = player.Open(fileName, &host);
@@ -281,7 +324,12 @@ int RunPlay(const TPlayArgs& args) {
             lastChange = now;
         }
         if (states.Has(psEnd) && now - lastChange >= settle) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        auto longest = std::chrono::milliseconds(50);
+        if (args.Seconds > 0) {
+            const auto left = playStart + std::chrono::duration<double>(args.Seconds) - now;
+            longest = std::min(longest, std::chrono::ceil<std::chrono::milliseconds>(left));
+        }
+        wakeHook.Wake().Wait(longest);
     }
     player.Stop(true);
     MainThread::CheckSynchronize();

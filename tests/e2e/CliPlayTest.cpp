@@ -146,6 +146,27 @@ TEST_F(CliPlayTest, VolumeAndMuteAreAccepted) {
     EXPECT_EQ(PicturesShown(r.Out), 50) << r.Out;
 }
 
+TEST_F(CliPlayTest, CtrlCEndsThePlaybackWithTheSummary) {
+    // the loop sleeps between the player's reports: the signal must still end it mid-way
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velmora-playstop-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string log = (folder / "log.txt").string();
+    const std::string code = (folder / "code.txt").string();
+    const std::string command = "(" + Quote(VELMORA_CLI) + " play " + Quote(Fixture("h264_aac.mp4")) + " >" +
+                                Quote(log) + " 2>&1 & pid=$!; sleep 0.7; kill -INT $pid; wait $pid; echo $? >" +
+                                Quote(code) + ")";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string out = ReadAll(log);
+    EXPECT_EQ(ReadAll(code), "130\n") << out;
+    EXPECT_THAT(out, HasSubstr("state: stop"));
+    EXPECT_THAT(out, Not(HasSubstr("state: end")));
+    const int shown = PicturesShown(out);
+    EXPECT_GT(shown, 0) << out;
+    EXPECT_LT(shown, 50) << out;
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(CliPlayTest, RejectsAVolumeOutOfRange) {
     const TRunResult r = RunCli("play --volume 129 " + Quote(Fixture("h264_aac.mp4")));
     EXPECT_NE(r.ExitCode, 0);
