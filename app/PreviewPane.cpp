@@ -109,7 +109,8 @@ void TPositionBar::paintEvent(QPaintEvent* event) {
     painter.drawPixmap(QPoint(0, 0), Backdrop(option));
     const QRect band = BandRect();
     if (!band.isEmpty())
-        painter.fillRect(band, isEnabled() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid));
+        painter.fillRect(band,
+                         isEnabled() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid));
     if (!FSliderVisible) return;
     // while playing the paint covers only the strip the band's end moved over, rarely the handle
     // (with a margin for what a style draws around it, such as a focus ring or a shadow)
