@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyleOptionSlider>
 #include <QToolButton>
 
@@ -46,6 +47,21 @@ bool TPositionBar::event(QEvent* event) {
         FBackdrop = QPixmap();
     }
     return handled;
+}
+
+void TPositionBar::StartFile(bool seekable) {
+    const QSignalBlocker quiet(this);
+    setRange(0, width());
+    setValue(0);
+    SetSelection(0, 0);
+    SetSliderVisible(seekable);
+}
+
+void TPositionBar::Rewind() {
+    const QSignalBlocker quiet(this);
+    setValue(0);
+    SetSelection(0, 0);
+    setEnabled(false);
 }
 
 void TPositionBar::SetSelection(int start, int end) {
@@ -216,11 +232,7 @@ void TPreviewPane::ShowLook(bool playing, bool paused) {
 }
 
 void TPreviewPane::ResetBar() {
-    FUpdatingPosition = true;
-    FBar->setValue(0);
-    FUpdatingPosition = false;
-    FBar->SetSelection(0, 0);
-    FBar->setEnabled(false);
+    FBar->Rewind();
     FTime->setText(ZeroTime);
     FTimeSeconds.reset();
     FPTS->setText(ZeroTime);
@@ -311,12 +323,7 @@ void TPreviewPane::FFPlayerFileOpen(int64_t duration, int frameWidth, int frameH
     }
     FPreviewDuration = duration;
     FPTS->setText(TimeLabel(duration));
-    FBar->setRange(0, FBar->width());
-    FBar->SetSelection(0, 0);
-    FBar->SetSliderVisible(duration > 0);
-    FUpdatingPosition = true;
-    FBar->setValue(0);
-    FUpdatingPosition = false;
+    FBar->StartFile(duration > 0);
 }
 
 void TPreviewPane::FFPlayerPosition(int64_t pts) {
@@ -344,7 +351,7 @@ void TPreviewPane::FFPlayerState(TPlayState state, int generation) {
 }
 
 void TPreviewPane::trcPreviewChange() {
-    if (FUpdatingPosition || (QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton) return;
     const int64_t target = BarSeekTarget(FPreviewDuration, FBar->value(), FBar->maximum());
     if (target > 0) FPlayer.Seek(target);
 }

@@ -47,6 +47,12 @@ class TPositionBar : public TTrackBar {
     int SelectionEnd() const { return FSelEnd; }
     void SetSliderVisible(bool visible);
     bool SliderVisible() const { return FSliderVisible; }
+    // The bar of a file just opened: a step a pixel, no band, at the start, and the slider only when
+    // the file has a duration to seek in. Neither this nor Rewind reports a value change: the owner
+    // seeks on the user's moves alone.
+    void StartFile(bool seekable);
+    // Back to the start with no band, disabled: the look of a preview that ended or stopped.
+    void Rewind();
 
   protected:
     bool event(QEvent* event) override;
@@ -137,7 +143,6 @@ class TPreviewPane : public QGroupBox {
     bool FStopped = true;
     bool FPaused = false;
     int64_t FPreviewDuration = 0;
-    bool FUpdatingPosition = false;
     std::optional<int64_t> FTimeSeconds; // the whole seconds the elapsed label shows; none at 00:00:00
     TVideoPanel* FPreviewPanel = nullptr;
     bool FPlayAfterAdd = false;

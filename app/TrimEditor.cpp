@@ -224,12 +224,7 @@ void TfrmTrim::FFPlayerFileOpen(int64_t duration, int& screenWidth, int& screenH
     FDurationMs = (duration + 500) / 1000;
     FLength->setText(TimeLabel(duration));
     FPTS->setText(QStringLiteral("0.0"));
-    FBar->setRange(0, FBar->width());
-    FBar->SetSelection(0, 0);
-    FBar->SetSliderVisible(duration > 0);
-    FUpdatingPosition = true;
-    FBar->setValue(0);
-    FUpdatingPosition = false;
+    FBar->StartFile(duration > 0);
 }
 
 void TfrmTrim::FFPlayerPosition(int64_t pts) {
@@ -240,21 +235,17 @@ void TfrmTrim::FFPlayerPosition(int64_t pts) {
 void TfrmTrim::FFPlayerState(TPlayState state, int generation) {
     FEndPosted = false;
     if (state != psEnd || generation != FGeneration || !isVisible()) return;
-    FUpdatingPosition = true;
-    FBar->setValue(0);
-    FUpdatingPosition = false;
+    FBar->Rewind();
     FFPlayer.Seek(0);
     FFPlayer.Pause();
     FPlay->setEnabled(true);
     FPause->setEnabled(false);
-    FBar->SetSelection(0, 0);
-    FBar->setEnabled(false);
     FPTS->setText(ZeroTime);
     FLength->setText(ZeroTime);
 }
 
 void TfrmTrim::trcPreviewChange() {
-    if (FUpdatingPosition || (QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton) return;
     FFPlayer.Seek(FDurationUs * FBar->value() / std::max(1, FBar->maximum()));
 }
 

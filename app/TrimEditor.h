@@ -91,7 +91,6 @@ class TfrmTrim : public QDialog {
     int64_t FEndMs = 0;
     int64_t FDurationMs = 0;
     int64_t FDurationUs = 0;
-    bool FUpdatingPosition = false;
     // a warning's focus change must not check the field again
     bool FWarning = false;
     std::atomic<int> FGeneration{0};

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -141,6 +142,7 @@ class PreviewPaneTest : public QObject {
     void thePositionBarSitsOnItsGroupBackground();
     void thePositionBarRepaintsWhereItsBandChanged();
     void thePositionBarsGrooveFollowsItsLook();
+    void resettingThePositionBarSeeksNothing();
     void editorsStopThePreview();
 };
 
@@ -569,10 +571,12 @@ void PreviewPaneTest::thePositionBarRepaintsWhereItsBandChanged() {
     QTest::qWait(100);
     QVERIFY(onScreenMatches());
     const int end = bar->SelectionEnd();
-    for (const QPoint& selection : {QPoint(0, end / 2), QPoint(end / 4, end / 2), QPoint(end / 4, end), QPoint(0, 0)}) {
+    for (const QPoint& selection :
+         {QPoint(0, end / 2), QPoint(end / 4, end / 2), QPoint(end / 4, end), QPoint(0, 0)}) {
         bar->SetSelection(selection.x(), selection.y());
         QTest::qWait(20);
-        QVERIFY2(onScreenMatches(), qPrintable(QStringLiteral("selection %1..%2").arg(selection.x()).arg(selection.y())));
+        QVERIFY2(onScreenMatches(),
+                 qPrintable(QStringLiteral("selection %1..%2").arg(selection.x()).arg(selection.y())));
     }
     Button(*window, "imgbtnStop")->click();
 }
@@ -606,14 +610,16 @@ void PreviewPaneTest::thePositionBarsGrooveFollowsItsLook() {
         {QStringLiteral("disabled"), [&] { bar->setEnabled(false); }},
         {QStringLiteral("enabled again"), [&] { bar->setEnabled(true); }},
         {QStringLiteral("narrower"), [&] { bar->resize(bar->width() - 40, bar->height()); }},
-        {QStringLiteral("last theme"), [&] { TThemeManager::Instance().Apply(window.get(), Themes::ThemeCount - 1); }},
+        {QStringLiteral("last theme"),
+         [&] { TThemeManager::Instance().Apply(window.get(), Themes::ThemeCount - 1); }},
         {QStringLiteral("first theme"), [&] { TThemeManager::Instance().Apply(window.get(), 0); }},
     };
     for (const auto& [name, change] : changes) {
         bar->grab(); // drawn in the look before the change
         change();
         QTest::qWait(20);
-        QVERIFY2(bar->grab().toImage().convertToFormat(QImage::Format_RGB32) == drawnAfresh(), qPrintable(name));
+        QVERIFY2(bar->grab().toImage().convertToFormat(QImage::Format_RGB32) == drawnAfresh(),
+                 qPrintable(name));
     }
     Button(*window, "imgbtnStop")->click();
 }
@@ -648,6 +654,37 @@ int main(int argc, char** argv) {
     InstallBaseStyle(application);
     PreviewPaneTest test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void PreviewPaneTest::resettingThePositionBarSeeksNothing() {
+    // The pane and the trim editor seek on every value change the bar reports; a bar put back to its
+    // start for a new file, a stop or the end must report none, from wherever it was.
+    struct TCase {
+        const char* name;
+        std::function<void(TPositionBar&)> reset;
+        bool enabled;
+        bool sliderVisible;
+    };
+    const std::vector<TCase> cases = {
+        {"a file with a duration", [](TPositionBar& bar) { bar.StartFile(true); }, true, true},
+        {"a file without one", [](TPositionBar& bar) { bar.StartFile(false); }, true, false},
+        {"rewound", [](TPositionBar& bar) { bar.Rewind(); }, false, true},
+    };
+    for (const TCase& c : cases) {
+        QWidget host;
+        TPositionBar bar(&host);
+        bar.setGeometry(0, 0, 200, 20);
+        bar.setRange(0, 400); // the last file's steps, more than the new file's 200
+        bar.setValue(300);
+        bar.SetSelection(0, 300);
+        QSignalSpy values(&bar, &QSlider::valueChanged);
+        QSignalSpy releases(&bar, &TTrackBar::MouseUp);
+        c.reset(bar);
+        QVERIFY2(values.isEmpty() && releases.isEmpty(), c.name);
+        QVERIFY2(bar.value() == 0 && bar.SelectionStart() == 0 && bar.SelectionEnd() == 0, c.name);
+        QVERIFY2(bar.isEnabled() == c.enabled && bar.SliderVisible() == c.sliderVisible, c.name);
+        if (c.enabled) QVERIFY2(bar.maximum() == bar.width(), c.name);
+    }
 }
 
 #include "PreviewPaneTest.moc"
