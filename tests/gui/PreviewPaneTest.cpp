@@ -624,6 +624,37 @@ void PreviewPaneTest::thePositionBarsGrooveFollowsItsLook() {
     Button(*window, "imgbtnStop")->click();
 }
 
+void PreviewPaneTest::resettingThePositionBarSeeksNothing() {
+    // The pane and the trim editor seek on every value change the bar reports; a bar put back to its
+    // start for a new file, a stop or the end must report none, from wherever it was.
+    struct TCase {
+        const char* name;
+        std::function<void(TPositionBar&)> reset;
+        bool enabled;
+        bool sliderVisible;
+    };
+    const std::vector<TCase> cases = {
+        {"a file with a duration", [](TPositionBar& bar) { bar.StartFile(true); }, true, true},
+        {"a file without one", [](TPositionBar& bar) { bar.StartFile(false); }, true, false},
+        {"rewound", [](TPositionBar& bar) { bar.Rewind(); }, false, true},
+    };
+    for (const TCase& c : cases) {
+        QWidget host;
+        TPositionBar bar(&host);
+        bar.setGeometry(0, 0, 200, 20);
+        bar.setRange(0, 400); // the last file's steps, more than the new file's 200
+        bar.setValue(300);
+        bar.SetSelection(0, 300);
+        QSignalSpy values(&bar, &QSlider::valueChanged);
+        QSignalSpy releases(&bar, &TTrackBar::MouseUp);
+        c.reset(bar);
+        QVERIFY2(values.isEmpty() && releases.isEmpty(), c.name);
+        QVERIFY2(bar.value() == 0 && bar.SelectionStart() == 0 && bar.SelectionEnd() == 0, c.name);
+        QVERIFY2(bar.isEnabled() == c.enabled && bar.SliderVisible() == c.sliderVisible, c.name);
+        if (c.enabled) QVERIFY2(bar.maximum() == bar.width(), c.name);
+    }
+}
+
 void PreviewPaneTest::editorsStopThePreview() {
     TProgramFolder folder;
     const auto window = WindowWith(folder, {Fixture("mpeg4_mp3.avi")});
@@ -654,37 +685,6 @@ int main(int argc, char** argv) {
     InstallBaseStyle(application);
     PreviewPaneTest test;
     return QTest::qExec(&test, argc, argv);
-}
-
-void PreviewPaneTest::resettingThePositionBarSeeksNothing() {
-    // The pane and the trim editor seek on every value change the bar reports; a bar put back to its
-    // start for a new file, a stop or the end must report none, from wherever it was.
-    struct TCase {
-        const char* name;
-        std::function<void(TPositionBar&)> reset;
-        bool enabled;
-        bool sliderVisible;
-    };
-    const std::vector<TCase> cases = {
-        {"a file with a duration", [](TPositionBar& bar) { bar.StartFile(true); }, true, true},
-        {"a file without one", [](TPositionBar& bar) { bar.StartFile(false); }, true, false},
-        {"rewound", [](TPositionBar& bar) { bar.Rewind(); }, false, true},
-    };
-    for (const TCase& c : cases) {
-        QWidget host;
-        TPositionBar bar(&host);
-        bar.setGeometry(0, 0, 200, 20);
-        bar.setRange(0, 400); // the last file's steps, more than the new file's 200
-        bar.setValue(300);
-        bar.SetSelection(0, 300);
-        QSignalSpy values(&bar, &QSlider::valueChanged);
-        QSignalSpy releases(&bar, &TTrackBar::MouseUp);
-        c.reset(bar);
-        QVERIFY2(values.isEmpty() && releases.isEmpty(), c.name);
-        QVERIFY2(bar.value() == 0 && bar.SelectionStart() == 0 && bar.SelectionEnd() == 0, c.name);
-        QVERIFY2(bar.isEnabled() == c.enabled && bar.SliderVisible() == c.sliderVisible, c.name);
-        if (c.enabled) QVERIFY2(bar.maximum() == bar.width(), c.name);
-    }
 }
 
 #include "PreviewPaneTest.moc"
