@@ -81,7 +81,7 @@ TfrmSettings::TfrmSettings(const TGlobalObject& global, QWidget* owner) : QDialo
         FCaption = caption;
         const TIniFile settings = FGlobal.Settings();
         LoadChoices();
-        ShowSelection(StoredSelection(settings, FCode, false), false);
+        ShowSelection(StoredSelection(settings, FCode, FChoices, false), false);
         SetZoom(StoredFullScreen(settings, FCode));
         SwitchGroups();
     });
@@ -165,7 +165,7 @@ void TfrmSettings::showEvent(QShowEvent* event) {
     FCode = CodeOf(settings.ReadString("settings", "FormatCode", "1"));
     FCaption = Text(settings.ReadString("settings", "FormatName", "iPod Video MPEG-4"));
     LoadChoices();
-    ShowSelection(StoredSelection(settings, FCode, true), true);
+    ShowSelection(StoredSelection(settings, FCode, FChoices, true), true);
     SetZoom(StoredFullScreen(settings, FCode));
     SwitchGroups();
     QDialog::showEvent(event);

@@ -75,8 +75,10 @@ bool IsEditableList(int list) {
     return list == plVideoSize || list == plVideoBitRate || list == plSampleRate || list == plAudioBitRate;
 }
 
-TProfileSelection StoredSelection(const TIniFile& settings, int code, bool typedText) {
+TProfileSelection StoredSelection(const TIniFile& settings, int code, const TProfileChoices& choices,
+                                  bool typedText) {
     const std::string section = FormatSection(code);
+    if (!settings.SectionExists(section)) return DefaultSelection(choices);
     TProfileSelection selection;
     for (int list = 0; list < ProfileListCount; ++list)
         selection.Position[static_cast<size_t>(list)] = settings.ReadInteger(section, PositionKeys[list], 0);

@@ -24,8 +24,11 @@ TFrameSizeCheck CheckFrameSize(const std::string& text);
 bool NumberBoxValid(const std::string& text);
 
 // The selections stored for a format: the positions of the nine lists (0 when none is stored);
-// with `typedText`, a negative position of an editable box brings back the text typed for it.
-TProfileSelection StoredSelection(const TIniFile& settings, int code, bool typedText);
+// with `typedText`, a negative position of an editable box brings back the text typed for it. A
+// format without a stored profile shows the catalogue's defaults (its choices), the profile that a
+// conversion of it uses.
+TProfileSelection StoredSelection(const TIniFile& settings, int code, const TProfileChoices& choices,
+                                  bool typedText);
 // The stored zoom: true for "full", false for "lbox", nothing for any other text.
 std::optional<bool> StoredFullScreen(const TIniFile& settings, int code);
 

@@ -10,8 +10,9 @@ TEST(ProfileEditing, FrameSizeKeys) {
         char Key;
         bool Accepted;
     } cases[] = {
-        {"", 'a', true},      {"", '%', true},       {"a", 'b', false},  {"64", '0', true},  {"640", 'x', true},
-        {"640x", 'x', false}, {"640x4", '\b', true}, {"640", 'X', false}, {"640", ' ', false},
+        {"", 'a', true},       {"", '%', true},     {"a", 'b', false},
+        {"64", '0', true},     {"640", 'x', true},  {"640x", 'x', false},
+        {"640x4", '\b', true}, {"640", 'X', false}, {"640", ' ', false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FrameSizeKeyAccepted(c.Text, c.Key), c.Accepted) << c.Text << " + " << c.Key;
@@ -27,16 +28,11 @@ TEST(ProfileEditing, FrameSizeWhenLeft) {
         TFrameSizeCheck::TKind Kind;
         const char* Corrected;
     } cases[] = {
-        {"640x480", TFrameSizeCheck::Valid, ""},
-        {"As Source", TFrameSizeCheck::Valid, ""},
-        {"641x481", TFrameSizeCheck::NotEven, "640x480"},
-        {"0x0", TFrameSizeCheck::NotEven, "2x2"},
-        {"1x240", TFrameSizeCheck::NotEven, "2x240"},
-        {"320 x 240", TFrameSizeCheck::NotValid, ""},
-        {"320x", TFrameSizeCheck::NotValid, ""},
-        {"640480", TFrameSizeCheck::NotValid, ""},
-        {"axb", TFrameSizeCheck::NotValid, ""},
-        {"-2x4", TFrameSizeCheck::NotValid, ""},
+        {"640x480", TFrameSizeCheck::Valid, ""},          {"As Source", TFrameSizeCheck::Valid, ""},
+        {"641x481", TFrameSizeCheck::NotEven, "640x480"}, {"0x0", TFrameSizeCheck::NotEven, "2x2"},
+        {"1x240", TFrameSizeCheck::NotEven, "2x240"},     {"320 x 240", TFrameSizeCheck::NotValid, ""},
+        {"320x", TFrameSizeCheck::NotValid, ""},          {"640480", TFrameSizeCheck::NotValid, ""},
+        {"axb", TFrameSizeCheck::NotValid, ""},           {"-2x4", TFrameSizeCheck::NotValid, ""},
         {"99999999999x2", TFrameSizeCheck::NotValid, ""},
     };
     for (const auto& c : cases) {
@@ -54,11 +50,15 @@ TEST(ProfileEditing, FrameSizeWhenLeft) {
 TEST(ProfileEditing, StoredSelectionBringsBackTypedTexts) {
     TScratchFolder folder;
     TIniFile settings(folder.File("settings.ini"));
-    for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"iVideoSize", "-1"}, {"paraVideoSize", "1000x562"}, {"iVideoBitRate", "3"}, {"iSampleRate", "-1"},
-             {"iChannel", "2"}, {"paraZoom", "full"}})
+    for (const auto& [key, value] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"iVideoSize", "-1"},
+                                                                    {"paraVideoSize", "1000x562"},
+                                                                    {"iVideoBitRate", "3"},
+                                                                    {"iSampleRate", "-1"},
+                                                                    {"iChannel", "2"},
+                                                                    {"paraZoom", "full"}})
         settings.WriteString("formatInfo102", key, value);
-    const TProfileSelection typed = StoredSelection(settings, 102, true);
+    const TProfileSelection typed = StoredSelection(settings, 102, {}, true);
     EXPECT_EQ(typed.Position[plVideoSize], -1);
     EXPECT_EQ(typed.Text[plVideoSize], "1000x562");
     EXPECT_EQ(typed.Position[plVideoBitRate], 3);
@@ -66,7 +66,7 @@ TEST(ProfileEditing, StoredSelectionBringsBackTypedTexts) {
     EXPECT_EQ(typed.Position[plChannel], 2);
     EXPECT_EQ(typed.Position[plVolume], 0);
     EXPECT_TRUE(typed.FullScreen);
-    const TProfileSelection plain = StoredSelection(settings, 102, false);
+    const TProfileSelection plain = StoredSelection(settings, 102, {}, false);
     EXPECT_EQ(plain.Position[plVideoSize], -1);
     EXPECT_EQ(plain.Text[plVideoSize], "");
     settings.WriteString("formatInfo102", "paraZoom", "cent");

@@ -80,6 +80,7 @@ class ProfileEditorTest : public QObject {
     void defaultAndCancel();
     void missingCatalogueSectionDisablesEverything();
     void nextConversionUsesWhatOkWrote();
+    void okOnAFreshProfileWritesWhatAConversionUses();
     void openedFromTheMainWindowAndRefillsIt();
     void takesTheCurrentTheme();
 };
@@ -93,7 +94,11 @@ void ProfileEditorTest::freshSettingsShowTheDefaultFormat() {
     QCOMPARE(editor.Window.FormatList()->Caption(), QStringLiteral("Apple iPod Video MPEG-4 Movie (*.mp4)"));
     QCOMPARE(Items(editor.Box(plVideoSize)), (QStringList{"320x240", "640x480", "as source"}));
     QCOMPARE(Items(editor.Box(plVideoEncoder)), (QStringList{"MPEG-4", "h264"}));
-    QCOMPARE(editor.Box(plVideoBitRate)->currentText(), QStringLiteral("512")); // stored position 0
+    // nothing stored yet: the catalogue's default position
+    const TProfileChoices choices = LoadChoices(editor.Global.Formats(), 1);
+    QCOMPARE(editor.Box(plVideoBitRate)->currentText(),
+             QString::fromStdString(
+                 choices.Items[plVideoBitRate][static_cast<size_t>(choices.Defaults[plVideoBitRate])]));
     QCOMPARE(editor.Window.ZoomList()->currentText(), QStringLiteral("Letterbox"));
     editor.Click("btnOk");
     QVERIFY(!editor.Window.isVisible());
@@ -348,6 +353,37 @@ void ProfileEditorTest::nextConversionUsesWhatOkWrote() {
     QCOMPARE(out.AudioCodec, std::string("libmp3lame"));
     QCOMPARE(out.AudioChannels, 1);
     QCOMPARE(out.AudioSampleRate, 48000);
+}
+
+// A format never saved shows its catalogue defaults: Ok without a change writes the profile that
+// Start and velmora-cli convert --profile use for it (100% volume, the default rates).
+void ProfileEditorTest::okOnAFreshProfileWritesWhatAConversionUses() {
+    for (const TFormatEntry& entry : FormatEntries()) {
+        if (entry.IsCategory) continue;
+        const std::string section = "formatInfo" + std::to_string(entry.Code);
+        TProgramFolder folder;
+        folder.WriteSettings("[settings]\nFormatCode=" + std::to_string(entry.Code) +
+                             "\nFormatName=" + entry.Caption + "\n");
+        TEditor editor(folder);
+        QVERIFY(editor.Show());
+        editor.Click("btnOk");
+        QVERIFY2(!editor.Window.isVisible(), entry.Caption);
+        const TIniFile written = editor.Settings();
+
+        TIniFile fresh(folder.File(QStringLiteral("fresh.ini")).toStdWString());
+        EnsureProfile(fresh, editor.Global.Formats(), entry.Code);
+        const std::vector<std::string> keys = fresh.ReadSection(section);
+        QVERIFY2(!keys.empty(), entry.Caption);
+        QCOMPARE(written.ReadSection(section).size(), keys.size());
+        for (const std::string& key : keys) {
+            if (key == "Description") continue; // the caption the window was given
+            const std::string where = std::string(entry.Caption) + " " + key;
+            QVERIFY2(written.ReadString(section, key, "(none)") == fresh.ReadString(section, key, ""),
+                     where.c_str());
+        }
+        const std::string volume = written.ReadString(section, "paraVolume", "(none)");
+        QVERIFY2(volume == "256", (std::string(entry.Caption) + ": volume " + volume).c_str());
+    }
 }
 
 void ProfileEditorTest::openedFromTheMainWindowAndRefillsIt() {
