@@ -41,6 +41,19 @@ bool HasPicture(const TSourceVideo& source) {
     return source.Width > 0 && source.Height > 0;
 }
 
+struct TPictureSize {
+    int Width = 0;
+    int Height = 0;
+};
+
+// The source's picture without the crop bands, made even. A crop that leaves nothing keeps the
+// whole picture's size here; the engine then refuses that crop with its own message.
+TPictureSize CroppedPicture(const TSourceVideo& source, int cw, int ch) {
+    const int width = source.Width - cw > 0 ? source.Width - cw : source.Width;
+    const int height = source.Height - ch > 0 ? source.Height - ch : source.Height;
+    return {Even(width), Even(height)};
+}
+
 std::string SizeText(int w, int h) {
     return std::to_string(w) + "x" + std::to_string(h);
 }
@@ -75,7 +88,7 @@ void PadByRatios(int w0, int h0, int w, int h, int cw, int ch, TOutputOptions& o
     } else if (rw < rh) {
         PadHorizontally(rh, w0, w, h, cw, ch, out);
     } else {
-        out.FrameSize = SizeText(w, h);
+        out.FrameSize = SizeText(w + cw, h + ch);
         out.Aspect = AspectText(w, h);
     }
 }
@@ -161,10 +174,18 @@ void ApplyVideo(const TIniFile& settings, const std::string& section, const std:
         std::strtod(frameRate.c_str(), nullptr) > 0)
         out.FrameRate = frameRate;
 
-    // Sizes taken from the source are made even (down): the encoders take no odd sizes, and
-    // the engine refuses them as frame sizes. A size the user typed stays as typed.
-    int w0 = Even(source.Width);
-    int h0 = Even(source.Height);
+    // A margin beyond any picture (from a stored job list, say) is kept beyond it, where the
+    // engine refuses it with its crop-range message, but small enough for the sums below.
+    for (int* crop : {&out.CropTop, &out.CropBottom, &out.CropLeft, &out.CropRight})
+        *crop = *crop == -1 ? 0 : std::min(*crop, MaxCropMargin);
+    const int cw = out.CropLeft + out.CropRight;
+    const int ch = out.CropTop + out.CropBottom;
+    // The picture that is fitted is the cropped one, so a crop never changes its shape. Sizes
+    // taken from it are made even (down): the encoders take no odd sizes, and the engine refuses
+    // them as frame sizes. A size the user typed stays as typed.
+    const TPictureSize picture = CroppedPicture(source, cw, ch);
+    const int w0 = picture.Width;
+    const int h0 = picture.Height;
     int w = w0;
     int h = h0;
     std::string vs = videoSize;
@@ -196,18 +217,9 @@ void ApplyVideo(const TIniFile& settings, const std::string& section, const std:
     if (out.VideoCodec == "dvvideo" && h == 480)
         out.ExtOptions += std::string(out.ExtOptions.empty() ? "" : "\n") + "pix_fmt=yuv411p";
 
-    // A margin beyond any picture (from a stored job list, say) is kept beyond it, where the
-    // engine refuses it with its crop-range message, but small enough for the sums below.
-    for (int* crop : {&out.CropTop, &out.CropBottom, &out.CropLeft, &out.CropRight})
-        *crop = *crop == -1 ? 0 : std::min(*crop, MaxCropMargin);
-    const int cw = out.CropLeft + out.CropRight;
-    const int ch = out.CropTop + out.CropBottom;
-    if (job.ZoomMode == "ylbox") {
-        if (out.CropTop > 0) h0 -= out.CropTop;
-        if (out.CropBottom > 0) h0 -= out.CropBottom;
-        if (out.CropLeft > 0) w0 -= out.CropLeft;
-        if (out.CropRight > 0) w0 -= out.CropRight;
-    } else if (job.ZoomMode == "full") {
+    // The engine takes the crop off the frame size it is given, so the crops are added to the
+    // size the picture is to have. "ylbox", "orig" and "cent" leave the size to the engine.
+    if (job.ZoomMode == "full") {
         out.FrameSize = SizeText(w + cw, h + ch);
         out.Aspect = AspectText(w, h);
     } else if (job.ZoomMode == "lbox") {

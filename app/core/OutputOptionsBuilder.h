@@ -38,8 +38,9 @@ struct TSourceVideo {
 bool IsInteger(const std::string& text);
 bool IsFloat(const std::string& text);
 
-// The letterbox steps: frame size, aspect and pads for a source of w0 x h0 into w x h with the
-// crop sums cw and ch. Fills FrameSize, Aspect and the pads it sets.
+// The letterbox steps: frame size, aspect and pads that fit a picture of w0 x h0 (the source
+// without its crop bands) into w x h keeping its shape. The crop sums cw and ch are added to the
+// frame size, which the engine takes them off again. Fills FrameSize, Aspect and the pads it sets.
 void ApplyLetterbox(int w0, int h0, int w, int h, int cw, int ch, TOutputOptions& out);
 
 // Fills the output record (and the input record's extras) from the settings and catalogue

@@ -163,6 +163,63 @@ TEST_F(Builder, CropValuesAreAddedToTheFrameSize) {
     EXPECT_EQ(out.CropLeft, 0) << "unset crops become 0";
 }
 
+// The picture that is fitted is the cropped one; the crops are added to the frame size because the
+// engine takes them off it again.
+struct TCroppedCase {
+    const char* VideoSize;
+    const char* Zoom;
+    int Top, Bottom, Left, Right;
+    const char* FrameSize; // as given to the engine, crops included
+    const char* Aspect;
+    int PadTop, PadLeft;
+};
+
+void PrintTo(const TCroppedCase& c, std::ostream* os) {
+    *os << c.VideoSize << " " << c.Zoom << " crop " << c.Top << "," << c.Bottom << "," << c.Left << ","
+        << c.Right;
+}
+
+class BuilderCrops : public Builder, public ::testing::WithParamInterface<TCroppedCase> {};
+
+TEST_P(BuilderCrops, TheCroppedPictureIsFitted) {
+    const TCroppedCase& c = GetParam();
+    Write("settings.ini", {{"paraVideoEncoder", "mpeg4"}, {"paraVideoSize", c.VideoSize}});
+    Write("catalogue.ini", {});
+    TlvFilesRecord job;
+    job.ZoomMode = c.Zoom;
+    TOutputOptions out;
+    InitOutputOptions(out);
+    out.CropTop = c.Top;
+    out.CropBottom = c.Bottom;
+    out.CropLeft = c.Left;
+    out.CropRight = c.Right;
+    TInputOptions in;
+    BuildOutputOptions(TIniFile(Folder.File("settings.ini")), TIniFile(Folder.File("catalogue.ini")), 500,
+                       job, out, {640, 480, 0}, in, Prompts);
+    EXPECT_EQ(out.FrameSize, c.FrameSize);
+    EXPECT_EQ(out.Aspect, c.Aspect);
+    EXPECT_EQ(out.PadTop, c.PadTop);
+    EXPECT_EQ(out.PadBottom, c.PadTop);
+    EXPECT_EQ(out.PadLeft, c.PadLeft);
+    EXPECT_EQ(out.PadRight, c.PadLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BuilderCrops,
+                         ::testing::Values(
+                             // 640x360 into 320x240: 320x180 between 30-row pads
+                             TCroppedCase{"320x240", "lbox", 60, 60, 0, 0, "320x300", "320:240", 30, -1},
+                             // "as source": the cropped size, no pads
+                             TCroppedCase{"as source", "lbox", 60, 60, 0, 0, "640x480", "640:360", 0, 0},
+                             TCroppedCase{"as source", "full", 60, 60, 0, 0, "640x480", "640:360", -1, -1},
+                             // an odd cropped size is made even
+                             TCroppedCase{"as source", "lbox", 61, 60, 0, 0, "640x479", "640:358", 0, 0},
+                             // the cropped picture fills what full screen asks for
+                             TCroppedCase{"320x240", "full", 60, 60, 0, 0, "320x360", "320:240", -1, -1},
+                             // 480x480 into 320x240: 240 columns between 40-column pads
+                             TCroppedCase{"320x240", "lbox", 0, 0, 80, 80, "400x240", "320:240", -1, 40},
+                             // 480x360 has the target's shape: scaled, no pads
+                             TCroppedCase{"320x240", "lbox", 60, 60, 80, 80, "480x360", "320:240", -1, -1}));
+
 TEST_F(Builder, MarginsBeyondAnyPictureStayBeyondItWithoutOverflowing) {
     Write("settings.ini", {{"paraVideoEncoder", "mpeg4"}, {"paraVideoSize", "as source"}});
     Write("catalogue.ini", {});

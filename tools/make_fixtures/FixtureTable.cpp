@@ -76,6 +76,14 @@ TStreamDescription TurnedCornerMark(int rotation) {
     return stream;
 }
 
+// A 16:9 film on a 4:3 frame: 640x480 with 60-pixel black bars above and below.
+TStreamDescription Letterboxed() {
+    TStreamDescription stream = Video("mpeg4", {25, 1}, 640, 480);
+    stream.Pattern = TPicturePattern::Letterboxed;
+    stream.BitRate = 2000000;
+    return stream;
+}
+
 TStreamDescription X264() {
     TStreamDescription stream = Video("libx264");
     stream.PrivateOptions = {{"preset", "ultrafast"}};
@@ -129,6 +137,8 @@ std::vector<TMediaDescription> MediaFixtures() {
          .Metadata = {{"service_provider", "Velmora Fixtures"}, {"service_name", "Test Service"}}},
         // shown turned 90 degrees clockwise, as a phone's portrait recording is
         {.FileName = L"rotated90.mp4", .Streams = {TurnedCornerMark(90)}},
+        {.FileName = L"letterboxed.mkv", .Seconds = 1.0, .Streams = {Letterboxed()}},
+        {.FileName = L"wide720x400.mkv", .Seconds = 1.0, .Streams = {Video("mpeg4", {25, 1}, 720, 400)}},
     };
 }
 

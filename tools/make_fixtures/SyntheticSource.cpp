@@ -14,6 +14,7 @@ struct TRGB {
 constexpr TRGB Bars[] = {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
                          {191, 0, 191},   {191, 0, 0},   {0, 0, 191},   {16, 16, 16}};
 constexpr TRGB SquareColour{255, 255, 255};
+constexpr TRGB LetterboxBlack{0, 0, 0};
 constexpr TRGB MarkColour{255, 255, 0};
 constexpr TRGB MarkBackground{64, 64, 64};
 constexpr double ToneAmplitude = 0.5;
@@ -23,6 +24,9 @@ TRGB PixelAt(TPicturePattern pattern, int x, int y, int frameIndex, int width, i
         const int size = CornerMarkSize(height);
         return x < size && y < size ? MarkColour : MarkBackground;
     }
+    if (pattern == TPicturePattern::Letterboxed &&
+        (y < LetterboxBar(height) || y >= height - LetterboxBar(height)))
+        return LetterboxBlack;
     const int size = SquareSize(height);
     const int left = SquareLeft(frameIndex, width, height);
     const int top = (height - size) / 2;
@@ -113,6 +117,10 @@ int SquareLeft(int frameIndex, int width, int height) {
     const int travel = width - SquareSize(height);
     const int step = 4;
     return frameIndex * step % travel;
+}
+
+int LetterboxBar(int height) {
+    return height / 8;
 }
 
 int CornerMarkSize(int height) {

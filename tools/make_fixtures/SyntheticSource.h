@@ -13,6 +13,9 @@ namespace Synthetic {
 int SquareSize(int height);
 int SquareLeft(int frameIndex, int width, int height);
 
+// Height of each black bar of the letterboxed pattern.
+int LetterboxBar(int height);
+
 // Side of the corner mark: a yellow square (RGB 255, 255, 0) in the top-left corner on dark grey
 // (RGB 64, 64, 64), the same in every picture.
 int CornerMarkSize(int height);
