@@ -43,9 +43,16 @@ TJobItem::TJobItem(const TlvFilesRecord& record) : Record(record) {
     setText(0, source);
     setText(1, QString::number(record.DurationSec));
     setText(2, QString::number(record.DurationSec));
-    setText(3, QFileInfo(QString::fromStdWString(record.OutputFile)).fileName());
+    ShowOutputFile(record.OutputFile);
     setText(4, QString());
     setToolTip(0, source);
+}
+
+void TJobItem::ShowOutputFile(const std::wstring& file) {
+    Record.OutputFile = file;
+    const QString path = QString::fromStdWString(file);
+    setText(3, QFileInfo(path).fileName());
+    setToolTip(3, path);
 }
 
 TJobListView::TJobListView(QWidget* parent) : QTreeWidget(parent), FOddRowColor(0xE2, 0xE6, 0xF6) {

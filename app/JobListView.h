@@ -11,6 +11,9 @@
 class TJobItem : public QTreeWidgetItem {
   public:
     explicit TJobItem(const TlvFilesRecord& record);
+    // The output the row's conversion writes: its name in the Destination File column, the whole
+    // path in the column's tooltip.
+    void ShowOutputFile(const std::wstring& file);
     TlvFilesRecord Record;
     bool Checked = true;
 };

@@ -54,6 +54,7 @@ TfrmMain::TfrmMain(TAppLocations locations, QWidget* parent)
         FContextMenu->popup(at);
     });
     connect(FJobList, &TJobListView::PathsDropped, this, &TfrmMain::AddPaths);
+    connect(FJobList, &TJobListView::CheckChanged, this, &TfrmMain::RefreshDestinations);
     BuildPreviewGroup();
     BuildOutputGroup();
     BuildBrand();
@@ -136,6 +137,7 @@ void TfrmMain::BuildOutputGroup() {
         TIniFile settings = FGlobal->Settings();
         settings.WriteString("settings", "FormatName", caption.toStdString());
         settings.WriteString("settings", "FormatCode", std::to_string(code));
+        RefreshDestinations();
     });
     connect(FFormat, &TFormatDropDown::CaptionWanted, this, [this] {
         FFormat->SetCaption(Text(FGlobal->Settings().ReadString("settings", "FormatName", FormatCaption(1))));
@@ -154,6 +156,7 @@ void TfrmMain::BuildOutputGroup() {
     FOutputFolder->setStyleSheet(QStringLiteral("QLineEdit { background: #F6F7F8; }"));
     connect(FOutputFolder, &QLineEdit::textChanged, this, [this](const QString& text) {
         FGlobal->Settings().WriteString("settings", "OutPutDir", text.toStdString());
+        RefreshDestinations();
     });
     auto* brows = new QPushButton(QStringLiteral("Brows"), group);
     brows->setObjectName(QStringLiteral("btnBrows"));

@@ -140,6 +140,9 @@ class TfrmMain : public QWidget {
     void EndOfRun();
     void SetIdle(bool idle);
     void MarkRow(int row, const QString& text, const QString& reason = {});
+    // Every row's Destination File: the name a run started now would write (the ticked rows in
+    // order, then each other row as if it joined them). Left as it is while a run goes on.
+    void RefreshDestinations();
     void ShowBatchLine();
 
     std::unique_ptr<TGlobalObject> FGlobal;

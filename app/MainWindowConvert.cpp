@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 
 #include "Application.h"
+#include "BatchPlan.h"
 #include "ConvertRun.h"
 #include "DesktopServices.h"
 #include "JobListView.h"
@@ -98,28 +99,24 @@ void TfrmMain::btnStartClick() {
     FTaskItems.clear();
     FPreview->StopPreview();
     FConverter.ClearTasks();
-    const int code = settings.ReadInteger("settings", "FormatCode", 1);
+    TBatchRequest request;
+    request.Code = settings.ReadInteger("settings", "FormatCode", 1);
+    std::vector<TlvFilesRecord> jobs;
+    for (const int row : ticked)
+        jobs.push_back(FJobList->Job(row)->Record);
+    const std::vector<TPlannedJob> plan = PlanBatch(*FGlobal, jobs, request, FConverter.AVProbe(), FPrompts);
     std::vector<int64_t> totals;
-    TTakenNames taken;
-    for (const int row : ticked) {
+    for (size_t i = 0; i < ticked.size(); ++i) {
+        const int row = ticked[i];
         TJobItem* job = FJobList->Job(row);
+        job->Record.ZoomMode = jobs[i].ZoomMode;
         MarkRow(row, QString());
-        // a job whose source no longer opens is passed over; the others still convert
-        TSourceVideo source;
-        std::string error;
-        if (!ProbeSourceVideo(FConverter.AVProbe(), job->Record.SourceFile, source, error)) {
-            MarkRow(row, QStringLiteral("failed"), QString::fromStdString(error));
+        // a job that cannot run is passed over; the others still convert
+        if (!plan[i].Ready()) {
+            MarkRow(row, QStringLiteral("failed"), QString::fromStdString(plan[i].Failure));
             continue;
         }
-        FConverter.AVProbe().Close();
-        TJobOptions options;
-        try {
-            options = BuildJob(*FGlobal, code, job->Record, source, FPrompts, L"", "", &taken);
-        } catch (const std::exception& refused) {
-            // a format this source cannot become (a DV file of a sound) fails that row only
-            MarkRow(row, QStringLiteral("failed"), QString::fromUtf8(refused.what()));
-            continue;
-        }
+        TJobOptions options = plan[i].Options;
         options.Output.CustomHook = true;
         const int index = FConverter.AddTask(job->Record.SourceFile, &options.Input);
         if (index < 0) {
@@ -131,12 +128,9 @@ void TfrmMain::btnStartClick() {
             FConverter.RemoveTask(index);
             continue;
         }
-        taken.insert(options.OutputFile);
+        job->ShowOutputFile(options.OutputFile);
         FTaskItems.push_back(row);
-        const int64_t length = job->Record.TrimLength > 0
-                                   ? job->Record.TrimLength
-                                   : static_cast<int64_t>(job->Record.DurationSec) * 1000;
-        totals.push_back(length > 0 ? length : -1);
+        totals.push_back(plan[i].LengthMs);
     }
     if (FTaskItems.empty()) return;
 

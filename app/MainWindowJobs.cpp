@@ -2,6 +2,7 @@
 // commands, and the output folder's Brows and Open.
 #include "MainWindow.h"
 
+#include "BatchPlan.h"
 #include "DesktopServices.h"
 #include "DirectoryChooser.h"
 #include "FormatAvailability.h"
@@ -111,11 +112,27 @@ int TfrmMain::AddFiles(const QStringList& files) {
     SetOutputFolderText(QString::fromStdString(FGlobal->Settings().ReadString(
         "settings", "OutPutDir", WideText::ToUtf8(FGlobal->DefaultOutputFolder()))));
     FPreview->FilesAdded();
+    RefreshDestinations();
     return added;
+}
+
+void TfrmMain::RefreshDestinations() {
+    if (FRunning) return;
+    std::vector<std::wstring> sources;
+    std::vector<bool> ticked;
+    for (int row = 0; row < FJobList->JobCount(); ++row) {
+        sources.push_back(FJobList->Job(row)->Record.SourceFile);
+        ticked.push_back(FJobList->Job(row)->Checked);
+    }
+    const int code = FGlobal->Settings().ReadInteger("settings", "FormatCode", 1);
+    const std::vector<std::wstring> names = PlannedOutputNames(*FGlobal, code, sources, ticked);
+    for (int row = 0; row < FJobList->JobCount(); ++row)
+        FJobList->Job(row)->ShowOutputFile(names[static_cast<size_t>(row)]);
 }
 
 void TfrmMain::btnRemoveClick() {
     if (!FJobList->RemoveSelected()) return;
+    RefreshDestinations();
     if (FJobList->JobCount() == 0) {
         FPreview->StopPreview();
         FBtnRemove->setEnabled(false);
@@ -140,28 +157,33 @@ void TfrmMain::CheckAllClick() {
     for (int i = 0; i < FJobList->JobCount(); ++i)
         FJobList->Job(i)->Checked = true;
     FJobList->viewport()->update();
+    RefreshDestinations();
 }
 
 void TfrmMain::UncheckAllClick() {
     for (int i = 0; i < FJobList->JobCount(); ++i)
         FJobList->Job(i)->Checked = false;
     FJobList->viewport()->update();
+    RefreshDestinations();
 }
 
 void TfrmMain::ReverseCheckClick() {
     for (int i = 0; i < FJobList->JobCount(); ++i)
         FJobList->Job(i)->Checked = !FJobList->Job(i)->Checked;
     FJobList->viewport()->update();
+    RefreshDestinations();
 }
 
 void TfrmMain::CheckClick() {
     if (const int row = FJobList->SelectedRow(); row >= 0) FJobList->Job(row)->Checked = true;
     FJobList->viewport()->update();
+    RefreshDestinations();
 }
 
 void TfrmMain::UncheckClick() {
     if (const int row = FJobList->SelectedRow(); row >= 0) FJobList->Job(row)->Checked = false;
     FJobList->viewport()->update();
+    RefreshDestinations();
 }
 
 TfmDirectory* TfrmMain::DirectoryChooser() {

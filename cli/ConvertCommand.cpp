@@ -71,33 +71,17 @@ std::string DefaultExtension(const std::string& fileFormat) {
 }
 
 // The media the task will convert in milliseconds, for the batch's time left; -1 when unknown.
-int64_t EstimatedMs(TAVProbe& probe, const TOutputOptions& output) {
+int64_t EstimatedMs(TAVProbe& probe, const TInputOptions& input, const TOutputOptions& output) {
     TFileStreamInfo info;
-    int64_t ms = probe.GetFileStreamInfo(info) && info.Duration > 0 ? info.Duration / 1000 : -1;
-    if (ms > 0 && output.StartTime > 0) ms = std::max<int64_t>(ms - output.StartTime, 0);
-    if (output.Duration > 0) ms = ms >= 0 ? std::min<int64_t>(ms, output.Duration) : output.Duration;
-    return ms;
-}
-
-// Milliseconds as seconds for a message: "20 s", "2.04 s".
-std::string SecondsText(int64_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(ms) / 1000.0);
-    std::string seconds = text;
-    while (seconds.back() == '0')
-        seconds.pop_back();
-    if (seconds.back() == '.') seconds.pop_back();
-    return seconds + " s";
+    return TaskLengthMs(probe.GetFileStreamInfo(info) ? info.Duration : -1,
+                        input.StartTime > 0 ? input.StartTime : output.StartTime, output.Duration);
 }
 
 // A start at or after the file's end leaves nothing to convert: the output would be a file
-// without streams. Empty when the start is inside the file or the length is unknown.
+// without streams.
 std::string StartAfterEnd(TAVProbe& probe, int startMs, const std::string& what) {
     TFileStreamInfo info;
-    if (startMs <= 0 || !probe.GetFileStreamInfo(info) || info.Duration <= 0) return {};
-    if (static_cast<int64_t>(startMs) * 1000 < info.Duration) return {};
-    return what + " " + SecondsText(startMs) + " is at or after the end of the file (" +
-           SecondsText(info.Duration / 1000) + ")";
+    return StartAfterEndText(probe.GetFileStreamInfo(info) ? info.Duration : -1, startMs, what);
 }
 
 // Without --profile, --trim and --crop go into the records as the profile's job builder puts
@@ -122,36 +106,61 @@ struct TTaskLines {
     std::string Output; // and every output record
 };
 
-// Adds the task of file number `number` with its output; a file that cannot be converted is
-// reported and left out, and one whose output the component refused stays a task that fails
-// when its turn comes.
-void AddFileTask(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs& a, const std::string& ext,
-                 TOutputCollisions& collisions, const TTaskLines& lines, int number) {
+// What a task of a file converts: the input and output records and the output's name.
+struct TFileTask {
+    TInputOptions Input;
+    TOutputOptions Output;
+    fs::path Target;
+};
+
+// The task of a file without --profile: the record flags and edits, the output named by its stem
+// in --out-dir. False (the reason shown) when the name is refused.
+bool RecordTask(const TConvertArgs& a, const std::string& ext, const TOutputCollisions& collisions,
+                int number, TFileTask& task) {
     const std::string& file = a.Files[static_cast<size_t>(number - 1)];
-    const std::string tag = "[" + std::to_string(number) + "] ";
-    TJobOptions profileJob;
-    if (a.Profile.Code) {
-        std::string reason;
-        if (!BuildProfileJob(a.Profile, file, a.OutDir, profileJob, reason)) {
-            // the probe's open errors name the file already
-            const bool named = reason.rfind(file + ":", 0) == 0;
-            std::cerr << tag << (named ? "" : file + ": ") << Clean(reason) << "\n";
-            report.AddRejected();
-            return;
-        }
-    }
-    const fs::path target = a.Profile.Code ? fs::path(WideText::ToUtf8(profileJob.OutputFile))
-                                           : fs::path(a.OutDir) / (fs::path(file).stem().string() + "." + ext);
-    const TCollisionCheck check = collisions.Check(file, target, a.Overwrite);
+    task.Target = fs::path(a.OutDir) / (fs::path(file).stem().string() + "." + ext);
+    const TCollisionCheck check = collisions.Check(file, task.Target, a.Overwrite);
     if (check.Kind != TOutputCollision::None) {
         const bool hint = check.Kind == TOutputCollision::Exists;
-        std::cerr << tag << check.Refusal << (hint ? " (--overwrite replaces it)" : "") << "\n";
+        std::cerr << "[" << number << "] " << check.Refusal << (hint ? " (--overwrite replaces it)" : "")
+                  << "\n";
+        return false;
+    }
+    task.Output = a.Output;
+    ApplyJobEdits(a.Profile, task.Input, task.Output);
+    return true;
+}
+
+// The task of a file the profile's planner prepared. False (the reason shown) when it refused it.
+bool PlannedTask(const std::string& file, int number, const TPlannedJob& planned, TFileTask& task) {
+    if (!planned.Ready()) {
+        // the probe's open errors name the file already
+        const bool named = planned.Failure.rfind(file + ":", 0) == 0;
+        std::cerr << "[" << number << "] " << (named ? "" : file + ": ") << Clean(planned.Failure) << "\n";
+        return false;
+    }
+    task.Input = planned.Options.Input;
+    task.Output = planned.Options.Output;
+    task.Target = fs::path(WideText::ToUtf8(planned.Options.OutputFile));
+    return true;
+}
+
+// Adds the task of file number `number` with its output (planned, with --profile); a file that
+// cannot be converted is reported and left out, and one whose output the component refused stays a
+// task that fails when its turn comes.
+void AddFileTask(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs& a, const std::string& ext,
+                 TOutputCollisions& collisions, const TTaskLines& lines, int number,
+                 const TPlannedJob* planned) {
+    const std::string& file = a.Files[static_cast<size_t>(number - 1)];
+    const std::string tag = "[" + std::to_string(number) + "] ";
+    TFileTask task;
+    if (!(planned ? PlannedTask(file, number, *planned, task)
+                  : RecordTask(a, ext, collisions, number, task))) {
         report.AddRejected();
         return;
     }
-    TInputOptions input = a.Profile.Code ? profileJob.Input : TInputOptions{};
-    TOutputOptions output = a.Profile.Code ? profileJob.Output : a.Output;
-    if (!a.Profile.Code) ApplyJobEdits(a.Profile, input, output);
+    TInputOptions& input = task.Input;
+    TOutputOptions& output = task.Output;
     input.ExtOptions += (input.ExtOptions.empty() || lines.Input.empty() ? "" : "\n") + lines.Input;
     const int index = converter.AddTask(ArgumentToFileName(file), &input);
     if (index < 0) {
@@ -159,31 +168,37 @@ void AddFileTask(TDUvuviZOD& converter, TConvertReport& report, const TConvertAr
         report.AddRejected();
         return;
     }
-    const std::string afterEnd = input.StartTime > 0
-                                     ? StartAfterEnd(converter.TaskProbe(index), input.StartTime, "trim start")
-                                     : StartAfterEnd(converter.TaskProbe(index), output.StartTime, "--start-time");
+    // the planner has checked the trim of a planned task
+    const bool trimmed = input.StartTime > 0;
+    const std::string afterEnd =
+        planned ? std::string()
+                : StartAfterEnd(converter.TaskProbe(index), trimmed ? input.StartTime : output.StartTime,
+                                trimmed ? "trim start" : "--start-time");
     if (!afterEnd.empty()) {
         std::cerr << tag << file << ": " << afterEnd << "\n";
         converter.RemoveTask(index);
         report.AddRejected();
         return;
     }
-    collisions.AddOutput(file, target);
+    if (!planned) collisions.AddOutput(file, task.Target);
     output.ExtOptions += (output.ExtOptions.empty() || lines.Output.empty() ? "" : "\n") + lines.Output;
     // --overwrite also covers a file that appears under the name while the batch runs.
     if (a.Overwrite) output.ExtOptions += (output.ExtOptions.empty() ? "" : "\n") + std::string("y");
     const std::string name = fs::path(file).filename().string();
     std::string outputError;
-    if (!converter.SetOutputFile(index, ArgumentToFileName(target.string()), &output)) {
+    if (!converter.SetOutputFile(index, ArgumentToFileName(task.Target.string()), &output)) {
         outputError = Clean(converter.LastErrMsg());
         std::cerr << tag << name << ": " << outputError << "\n";
     }
-    report.AddTask(number, name, EstimatedMs(converter.TaskProbe(index), output), outputError);
+    const int64_t lengthMs =
+        planned ? planned->LengthMs : EstimatedMs(converter.TaskProbe(index), input, output);
+    report.AddTask(number, name, lengthMs, outputError);
 }
 
 // The reason of an error a file's preparation raised: the system's words for a file-system error.
 std::string FileErrorText(const std::exception& e) {
-    if (const auto* fileSystem = dynamic_cast<const fs::filesystem_error*>(&e)) return fileSystem->code().message();
+    if (const auto* fileSystem = dynamic_cast<const fs::filesystem_error*>(&e))
+        return fileSystem->code().message();
     return e.what();
 }
 
@@ -194,11 +209,15 @@ void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs&
     TOutputCollisions collisions;
     for (const std::string& file : a.Files)
         collisions.AddInput(file);
+    const std::vector<TPlannedJob> plan = a.Profile.Code
+                                              ? PlanProfileBatch(a.Profile, a.Files, a.OutDir, a.Overwrite)
+                                              : std::vector<TPlannedJob>{};
     for (size_t i = 0; i < a.Files.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         const int tasksBefore = converter.TaskCount();
         try {
-            AddFileTask(converter, report, a, ext, collisions, lines, number);
+            AddFileTask(converter, report, a, ext, collisions, lines, number,
+                        plan.empty() ? nullptr : &plan[i]);
         } catch (const std::exception& e) {
             while (converter.TaskCount() > tasksBefore)
                 converter.RemoveTask(converter.TaskCount() - 1);
@@ -290,8 +309,8 @@ constexpr int MaxCodecThreads = 64;
 // A count option's check on its text, so that a word, a fraction or a huge number all get the
 // same message naming the range.
 CLI::Validator WholeNumber(int least, int most, const std::string& mostMeans) {
-    const std::string message = "must be a whole number from " + std::to_string(least) + " to " +
-                                std::to_string(most) + mostMeans;
+    const std::string message =
+        "must be a whole number from " + std::to_string(least) + " to " + std::to_string(most) + mostMeans;
     return CLI::Validator(
         [least, most, message](std::string& text) {
             int value = 0;

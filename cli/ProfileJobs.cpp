@@ -3,7 +3,6 @@
 #include "CliSupport.h"
 #include "FormatProfile.h"
 #include "JobEdits.h"
-#include "SourceProbe.h"
 #include "Platform.h"
 
 #include <filesystem>
@@ -50,7 +49,8 @@ std::string UseProfileFiles(TGlobalObject& global, const std::string& settingsFi
 
 std::string CheckProfileArgs(const TProfileArgs& a) {
     TGlobalObject global;
-    if (std::string error = UseProfileFiles(global, a.SettingsFile, a.CatalogFile); !error.empty()) return error;
+    if (std::string error = UseProfileFiles(global, a.SettingsFile, a.CatalogFile); !error.empty())
+        return error;
     // Headers of the format list (2 is "General Audio formates") have codes but no format.
     if (FormatCaption(*a.Code).empty() || !global.Formats().SectionExists(FormatSection(*a.Code)))
         return "--profile " + std::to_string(*a.Code) + ": no format with code " + std::to_string(*a.Code) +
@@ -83,35 +83,36 @@ void AddProfileOptions(CLI::App* c, TProfileArgs& a) {
         ->check(CLI::Validator(
             [](std::string& text) {
                 TlvFilesRecord job;
-                return ParseCropMargins(text, job)
-                           ? std::string()
-                           : "TOP,BOTTOM,LEFT,RIGHT, each a whole number from 0 to " + std::to_string(MaxCropMargin);
+                return ParseCropMargins(text, job) ? std::string()
+                                                   : "TOP,BOTTOM,LEFT,RIGHT, each a whole number from 0 to " +
+                                                         std::to_string(MaxCropMargin);
             },
             "T,B,L,R"))
         ->group("Profile");
 }
 
-bool BuildProfileJob(const TProfileArgs& a, const std::string& file, const std::string& outDir,
-                     TJobOptions& job, std::string& error) {
+std::vector<TPlannedJob> PlanProfileBatch(const TProfileArgs& a, const std::vector<std::string>& files,
+                                          const std::string& outDir, bool overwrite) {
     TGlobalObject global;
     if (std::string problem = UseProfileFiles(global, a.SettingsFile, a.CatalogFile); !problem.empty()) {
-        error = problem;
-        return false;
+        std::vector<TPlannedJob> refused(files.size());
+        for (TPlannedJob& job : refused)
+            job.Failure = problem;
+        return refused;
     }
-    TlvFilesRecord record;
-    record.SourceFile = ArgumentToFileName(file);
-    std::string ignored; // the options' validators have checked both
-    if (!a.Trim.empty()) ParseTrimRange(a.Trim, record.TrimStart, record.TrimLength, ignored);
-    if (!a.Crop.empty()) ParseCropMargins(a.Crop, record);
+    std::vector<TlvFilesRecord> records(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        records[i].SourceFile = ArgumentToFileName(files[i]);
+        std::string ignored; // the options' validators have checked both
+        if (!a.Trim.empty()) ParseTrimRange(a.Trim, records[i].TrimStart, records[i].TrimLength, ignored);
+        if (!a.Crop.empty()) ParseCropMargins(a.Crop, records[i]);
+    }
+    TBatchRequest request;
+    request.Code = *a.Code;
+    request.OutputFolder = ArgumentToFileName(outDir);
+    request.ZoomMode = a.Zoom;
+    request.ReplaceExisting = overwrite;
     TAVProbe probe;
-    TSourceVideo source;
-    if (!ProbeSourceVideo(probe, record.SourceFile, source, error)) return false;
     TTerminalPrompts prompts;
-    try {
-        job = BuildJob(global, *a.Code, record, source, prompts, ArgumentToFileName(outDir), a.Zoom);
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
-    }
-    return true;
+    return PlanBatch(global, records, request, probe, prompts);
 }

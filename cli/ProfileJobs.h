@@ -2,7 +2,7 @@
 // it, from the format's profile in the settings file and the shipped catalogue.
 #pragma once
 
-#include "OutputOptionsBuilder.h"
+#include "BatchPlan.h"
 
 #include <CLI/CLI.hpp>
 
@@ -30,7 +30,8 @@ std::string UseProfileFiles(TGlobalObject& global, const std::string& settingsFi
 // or a code the catalogue has no format for. Empty when the batch can start.
 std::string CheckProfileArgs(const TProfileArgs& args);
 
-// The task of one file: probes it, builds the records and the output name (in outDir when given,
-// else the settings' output folder). False with the reason in error.
-bool BuildProfileJob(const TProfileArgs& args, const std::string& file, const std::string& outDir,
-                     TJobOptions& job, std::string& error);
+// The batch's plan, one outcome per file: each file with the --trim and --crop edits, planned as
+// the main window's Start plans its rows (outputs in outDir when given, else the settings' output
+// folder; with overwrite, the "_(new)" names replace existing files).
+std::vector<TPlannedJob> PlanProfileBatch(const TProfileArgs& args, const std::vector<std::string>& files,
+                                          const std::string& outDir, bool overwrite);

@@ -154,7 +154,7 @@ std::optional<TlvFilesRecord> TJobAdder::Add(const std::wstring& path, int selec
     TlvFilesRecord record;
     record.SelectionIndex = selectionIndex;
     record.SourceFile = path;
-    record.OutputFile = MakeOutputName(FGlobal, FPrompts, path, L"_ipod." + WideText::FromUtf8(FFileExt));
+    record.OutputFile = MakeOutputName(FGlobal, FPrompts, path, L"." + WideText::FromUtf8(FFileExt));
     const int index = FComponent.AddTask(path);
     if (index < 0) return std::nullopt;
     TFileStreamInfo info;

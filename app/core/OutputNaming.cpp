@@ -9,7 +9,6 @@
 namespace {
 
 const std::string SettingsSection = "settings";
-const std::string OutputFolderKey = "OutPutDir";
 
 std::string Utf8(const std::wstring& text) {
     return QString::fromStdWString(text).toStdString();
@@ -39,11 +38,16 @@ std::wstring BaseName(const std::wstring& fileName) {
 
 } // namespace
 
+std::wstring StoredFolder(const TGlobalObject& global, const std::string& key) {
+    return QString::fromStdString(
+               global.Settings().ReadString(SettingsSection, key, Utf8(global.DefaultOutputFolder())))
+        .toStdWString();
+}
+
 std::wstring UsableFolder(const TGlobalObject& global, TUserPrompts& prompts, const std::string& key) {
     TIniFile settings = global.Settings();
     const std::wstring defaultFolder = global.DefaultOutputFolder();
-    std::wstring folder =
-        QString::fromStdString(settings.ReadString(SettingsSection, key, Utf8(defaultFolder))).toStdWString();
+    std::wstring folder = StoredFolder(global, key);
     if (!CreateFolder(folder) || !global.FolderWritable(folder)) {
         prompts.Warning("Cannot create output directory:" + Utf8(folder) +
                         ".It will create default directory " + Utf8(defaultFolder) + "!");
@@ -55,21 +59,42 @@ std::wstring UsableFolder(const TGlobalObject& global, TUserPrompts& prompts, co
 }
 
 std::wstring NewOutputName(const std::wstring& folder, const std::wstring& sourceFile,
-                           const std::wstring& suffix, const TTakenNames* taken) {
+                           const std::wstring& suffix, const std::function<bool(const std::wstring&)>& used) {
     std::wstring base = folder;
     if (TGlobalObject::LastChars(base, 1) != L"/") base += L"/";
     base += BaseName(sourceFile);
+    const auto taken = used ? used : FileExists;
     std::wstring candidate = base + L"_(new)" + suffix;
-    const auto used = [taken](const std::wstring& name) {
-        return FileExists(name) || (taken && taken->contains(name));
-    };
-    for (int n = 1; used(candidate); ++n)
+    for (int n = 1; taken(candidate); ++n)
         candidate = base + L"_(new_" + std::to_wstring(n) + L")" + suffix;
     return candidate;
 }
 
 std::wstring MakeOutputName(const TGlobalObject& global, TUserPrompts& prompts,
-                            const std::wstring& sourceFile, const std::wstring& suffix,
-                            const TTakenNames* taken) {
-    return NewOutputName(UsableFolder(global, prompts, OutputFolderKey), sourceFile, suffix, taken);
+                            const std::wstring& sourceFile, const std::wstring& suffix, TRunNames* names) {
+    const std::wstring folder = UsableFolder(global, prompts, OutputFolderKey);
+    return names ? names->Take(folder, sourceFile, suffix) : NewOutputName(folder, sourceFile, suffix);
+}
+
+void TRunNames::AddInput(const std::wstring& source) {
+    FCollisions.AddInput(Platform::NativePath(source));
+}
+
+bool TRunNames::Used(const std::wstring& source, const std::wstring& name) const {
+    const std::filesystem::path target = Platform::NativePath(name);
+    if (FCollisions.Check(Platform::NativePath(source), target, true).Kind != TOutputCollision::None)
+        return true;
+    if (!FileExists(name)) return false;
+    // only a plain file can be replaced; a folder or a link under the name stays
+    std::error_code error;
+    return !FReplaceExisting ||
+           !std::filesystem::is_regular_file(std::filesystem::symlink_status(target, error));
+}
+
+std::wstring TRunNames::Take(const std::wstring& folder, const std::wstring& source,
+                             const std::wstring& suffix) {
+    const std::wstring name = NewOutputName(
+        folder, source, suffix, [&](const std::wstring& candidate) { return Used(source, candidate); });
+    FCollisions.AddOutput(Platform::NativePath(source), Platform::NativePath(name));
+    return name;
 }

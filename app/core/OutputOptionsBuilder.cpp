@@ -332,7 +332,7 @@ void BuildOutputOptions(const TIniFile& settings, const TIniFile& catalogue, int
 
 TJobOptions BuildJob(const TGlobalObject& global, int code, TlvFilesRecord& job, const TSourceVideo& source,
                      TUserPrompts& prompts, const std::wstring& outputFolder, const std::string& zoomMode,
-                     const TTakenNames* taken) {
+                     TRunNames* names) {
     TIniFile settings = global.Settings();
     const TIniFile catalogue = global.Formats();
     EnsureProfile(settings, catalogue, code);
@@ -345,8 +345,11 @@ TJobOptions BuildJob(const TGlobalObject& global, int code, TlvFilesRecord& job,
     if (job.TrimStart >= 0) in.StartTime = job.TrimStart;
     const std::string extension = catalogue.ReadString(section, "FileExt", "mp4");
     const std::wstring suffix = L"." + std::wstring(extension.begin(), extension.end());
-    result.OutputFile = outputFolder.empty() ? MakeOutputName(global, prompts, job.SourceFile, suffix, taken)
-                                             : NewOutputName(outputFolder, job.SourceFile, suffix, taken);
+    if (outputFolder.empty())
+        result.OutputFile = MakeOutputName(global, prompts, job.SourceFile, suffix, names);
+    else
+        result.OutputFile = names ? names->Take(outputFolder, job.SourceFile, suffix)
+                                  : NewOutputName(outputFolder, job.SourceFile, suffix);
     job.ZoomMode = zoomMode.empty() ? settings.ReadString(section, "parazoom", "lbox") : zoomMode;
     InitOutputOptions(out);
     out.FileName = result.OutputFile;

@@ -58,7 +58,7 @@ struct TJobOptions {
 // The per-job steps of Start: the input record with the trim start, the output name in the
 // output folder (the settings' one, or outputFolder when given), the zoom of the profile unless
 // the job names one, the crop of the job, the built options; a trimmed length limits the output.
-// With `taken`, the output name also passes over the names other jobs of the run were given.
+// With `names`, the run's name rule gives the output name and takes it.
 TJobOptions BuildJob(const TGlobalObject& global, int code, TlvFilesRecord& job, const TSourceVideo& source,
                      TUserPrompts& prompts, const std::wstring& outputFolder = L"",
-                     const std::string& zoomMode = "", const TTakenNames* taken = nullptr);
+                     const std::string& zoomMode = "", TRunNames* names = nullptr);

@@ -106,15 +106,61 @@ TEST_F(OutputNamingTest, JobsOfOneBatchSeeOnlyFilesThatExist) {
 
 TEST_F(OutputNamingTest, NamesTakenInTheRunArePassedOverLikeFiles) {
     Touch("out/b_(new)_ipod.mkv");
-    TTakenNames taken;
+    TRunNames names;
     for (const char* expected :
-         {"out/b_(new_1)_ipod.mkv", "out/b_(new_2)_ipod.mkv", "out/b_(new_3)_ipod.mkv"}) {
-        const std::wstring name = MakeOutputName(Global, Prompts, L"/any/b.avi", L"_ipod.mkv", &taken);
-        EXPECT_EQ(name, Folder.File(expected));
-        taken.insert(name);
-    }
-    EXPECT_EQ(MakeOutputName(Global, Prompts, L"/any/c.avi", L"_ipod.mkv", &taken),
+         {"out/b_(new_1)_ipod.mkv", "out/b_(new_2)_ipod.mkv", "out/b_(new_3)_ipod.mkv"})
+        EXPECT_EQ(MakeOutputName(Global, Prompts, L"/any/b.avi", L"_ipod.mkv", &names),
+                  Folder.File(expected));
+    EXPECT_EQ(MakeOutputName(Global, Prompts, L"/any/c.avi", L"_ipod.mkv", &names),
               Folder.File("out/c_(new)_ipod.mkv"));
+}
+
+// What a run that replaces existing files may write over: a plain file that is neither one of its
+// inputs nor another of its outputs.
+TEST_F(OutputNamingTest, ARunThatReplacesFilesPassesOverInputsFoldersAndItsOwnOutputs) {
+    struct TCase {
+        const char* What;
+        std::vector<std::string> Existing;
+        std::vector<std::string> Inputs; // besides out/../src/a.avi
+        bool Replace;
+        std::vector<std::string> Expected; // for src/a.avi, then other/a.avi
+    };
+    const TCase cases[] = {
+        {"an existing output is replaced", {"out/a_(new).mkv"}, {}, true, {"a_(new).mkv", "a_(new_1).mkv"}},
+        {"or kept", {"out/a_(new).mkv"}, {}, false, {"a_(new_1).mkv", "a_(new_2).mkv"}},
+        {"an input of that name stays",
+         {"out/a_(new).mkv"},
+         {"out/a_(new).mkv"},
+         true,
+         {"a_(new_1).mkv", "a_(new_2).mkv"}},
+        {"a link to an input stays", {"link:out/a_(new).mkv"}, {}, true, {"a_(new_1).mkv", "a_(new_2).mkv"}},
+        {"a folder stays", {"out/a_(new).mkv/"}, {}, true, {"a_(new_1).mkv", "a_(new_2).mkv"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::filesystem::remove_all(Folder.Path() / "out");
+        std::filesystem::remove_all(Folder.Path() / "src");
+        std::filesystem::create_directories(Folder.Path() / "out");
+        std::filesystem::create_directories(Folder.Path() / "src");
+        Touch("src/a.avi");
+        for (const std::string& name : c.Existing) {
+            if (name.ends_with('/'))
+                std::filesystem::create_directory(Folder.File(name));
+            else if (name.starts_with("link:"))
+                std::filesystem::create_hard_link(Folder.File("src/a.avi"), Folder.File(name.substr(5)));
+            else
+                Touch(name);
+        }
+        TRunNames names(c.Replace);
+        names.AddInput(Folder.File("src/a.avi"));
+        names.AddInput(L"/other/a.avi");
+        for (const std::string& input : c.Inputs)
+            names.AddInput(Folder.File(input));
+        EXPECT_EQ(names.Take(Folder.File("out"), Folder.File("src/a.avi"), L".mkv"),
+                  Folder.File("out/" + c.Expected[0]));
+        EXPECT_EQ(names.Take(Folder.File("out"), L"/other/a.avi", L".mkv"),
+                  Folder.File("out/" + c.Expected[1]));
+    }
 }
 
 TEST_F(OutputNamingTest, AMissingFolderIsCreatedWithItsParents) {

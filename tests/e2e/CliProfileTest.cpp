@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -29,7 +30,9 @@ class CliProfile : public ::testing::Test {
 TEST_F(CliProfile, FormatsListsEveryCodeWithItsDefaults) {
     const TRunResult run = RunCli("formats");
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_THAT(run.Out, ContainsRegex("\n1 +Apple iPod Video MPEG-4 Movie \\(\\*\\.mp4\\) +mp4 +ipod +mpeg4 +libfaac"));
+    EXPECT_THAT(
+        run.Out,
+        ContainsRegex("\n1 +Apple iPod Video MPEG-4 Movie \\(\\*\\.mp4\\) +mp4 +ipod +mpeg4 +libfaac"));
     EXPECT_THAT(run.Out, ContainsRegex("\n107 +Xvid Video \\(\\*\\.avi\\) +avi +avi +libxvid +libmp3lame"));
     EXPECT_THAT(run.Out, ContainsRegex("\n206 +AC-3 Audio Codec \\(\\*\\.ac3\\) +ac3 +null +- +ac3"));
     EXPECT_THAT(run.Out, ::testing::Not(HasSubstr("missing")));
@@ -77,12 +80,15 @@ TEST_P(CliProfileRefusal, NothingIsConverted) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliProfileRefusal,
     ::testing::Values(
-        TProfileRefusal{"--profile 1020 --settings @/settings.ini",
-                        "--profile 1020: no format with code 1020 in the catalogue (velmora-cli formats lists them)\n"},
-        TProfileRefusal{"--profile 2 --settings @/settings.ini",
-                        "--profile 2: no format with code 2 in the catalogue (velmora-cli formats lists them)\n"},
-        TProfileRefusal{"--profile -1 --settings @/settings.ini",
-                        "--profile -1: no format with code -1 in the catalogue (velmora-cli formats lists them)\n"},
+        TProfileRefusal{
+            "--profile 1020 --settings @/settings.ini",
+            "--profile 1020: no format with code 1020 in the catalogue (velmora-cli formats lists them)\n"},
+        TProfileRefusal{
+            "--profile 2 --settings @/settings.ini",
+            "--profile 2: no format with code 2 in the catalogue (velmora-cli formats lists them)\n"},
+        TProfileRefusal{
+            "--profile -1 --settings @/settings.ini",
+            "--profile -1: no format with code -1 in the catalogue (velmora-cli formats lists them)\n"},
         TProfileRefusal{"--profile 102 --settings @/settings.ini --catalog @/missing.ini",
                         "catalogue not found: @/missing.ini\n"},
         TProfileRefusal{"--profile 102 --settings @/no-folder/settings.ini",
@@ -107,18 +113,50 @@ TEST_F(CliProfile, ACodeOnlyTheCatalogueLacksIsRefused) {
 TEST_F(CliProfile, AProfileBuildsTheTaskWithTheNewNameTrimAndDefaults) {
     fs::create_directories(Folder / "out");
     std::ofstream(Path("out/mpeg4_mp3_(new).avi")) << "taken";
-    const TRunResult run = RunCli("convert " + Quote(Fixture("mpeg4_mp3.avi")) + " --profile 104 --settings " +
-                                  Quote(Path("settings.ini")) + " --out-dir " + Quote(Path("out")) +
-                                  " --trim 0.5-1.5");
+    const TRunResult run =
+        RunCli("convert " + Quote(Fixture("mpeg4_mp3.avi")) + " --profile 104 --settings " +
+               Quote(Path("settings.ini")) + " --out-dir " + Quote(Path("out")) + " --trim 0.5-1.5");
     ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     const TRunResult probe = RunCli("probe " + Quote(Path("out/mpeg4_mp3_(new_1).avi")));
     ASSERT_EQ(probe.ExitCode, 0) << probe.Err;
     EXPECT_THAT(probe.Out, HasSubstr("Video: mpeg4"));
     EXPECT_THAT(probe.Out, HasSubstr("DIVX"));
     EXPECT_THAT(probe.Out, HasSubstr("Audio: mp3"));
-    EXPECT_THAT(probe.Out, ContainsRegex("Duration: 00:00:01[.][0-2]")) << "the trimmed length limits the output";
+    EXPECT_THAT(probe.Out, ContainsRegex("Duration: 00:00:01[.][0-2]"))
+        << "the trimmed length limits the output";
     EXPECT_THAT(ReadAll(Path("settings.ini")), HasSubstr("paraVideoEncoder=mpeg4"))
         << "an unsaved format gets its catalogue defaults written";
+}
+
+// Without --overwrite each run takes the next free number; with it, the "_(new)" name is written
+// again, but an input of that name is never replaced and two files of one run never share a name.
+TEST_F(CliProfile, OverwriteReplacesTheNewNameButNeverAnInput) {
+    fs::create_directories(Folder / "in" / "other");
+    fs::copy_file(Fixture("audio.wav"), Path("in/clip.wav"));
+    fs::copy_file(Fixture("audio.wav"), Path("in/other/clip.wav"));
+    fs::copy_file(Fixture("audio.mp3"), Path("in/song.mp3"));
+    fs::copy_file(Fixture("audio.mp3"), Path("in/song_(new).mp3"));
+    const std::string command = "convert " + Quote(Path("in/clip.wav")) + " " +
+                                Quote(Path("in/other/clip.wav")) + " " + Quote(Path("in/song.mp3")) + " " +
+                                Quote(Path("in/song_(new).mp3")) + " --profile 200 --settings " +
+                                Quote(Path("settings.ini")) + " --out-dir " + Quote(Path("in"));
+    const auto names = [this] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(Folder / "in"))
+            if (entry.is_regular_file()) found.insert(entry.path().filename().string());
+        return found;
+    };
+    const auto inputSize = fs::file_size(Path("in/song_(new).mp3"));
+    for (int run = 0; run < 2; ++run) {
+        const TRunResult result = RunCli(command + " --overwrite");
+        ASSERT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+    }
+    EXPECT_EQ(names(), (std::set<std::string>{"clip.wav", "clip_(new).mp3", "clip_(new_1).mp3", "song.mp3",
+                                              "song_(new).mp3", "song_(new_1).mp3", "song_(new)_(new).mp3"}));
+    EXPECT_EQ(fs::file_size(Path("in/song_(new).mp3")), inputSize) << "the input of that name is kept";
+    const TRunResult again = RunCli(command);
+    ASSERT_EQ(again.ExitCode, 0) << again.Out << again.Err;
+    EXPECT_TRUE(names().contains("clip_(new_2).mp3")) << "without --overwrite a run writes beside the others";
 }
 
 TEST_F(CliProfile, AnAudioFormatDropsTheVideo) {
@@ -225,8 +263,9 @@ TEST_F(CliProfile, AFileThatDoesNotOpenIsReportedOnceAndTheOthersConvert) {
 
 TEST_F(CliProfile, ANonNumericProfileValueNamesTheKeyAndFails) {
     std::ofstream(Path("settings.ini")) << "[formatInfo104]\nparaVideoEncoder=mpeg4\nparaVolume=loud\n";
-    const TRunResult run = RunCli("convert " + Quote(Fixture("mpeg4_mp3.avi")) + " --profile 104 --settings " +
-                                  Quote(Path("settings.ini")) + " --out-dir " + Quote(Folder.string()));
+    const TRunResult run =
+        RunCli("convert " + Quote(Fixture("mpeg4_mp3.avi")) + " --profile 104 --settings " +
+               Quote(Path("settings.ini")) + " --out-dir " + Quote(Folder.string()));
     EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
     EXPECT_THAT(run.Err, HasSubstr("'loud' is not a valid integer value (paraVolume of formatInfo104)"));
     EXPECT_FALSE(fs::exists(Path("mpeg4_mp3_(new).avi")));

@@ -99,6 +99,7 @@ class ConvertTest : public QObject {
     void cleanup() { SetShutDownHandler({}); }
 
     void tickedRowsConvertWithTheProfile();
+    void theNamesShownAreTheFilesWritten();
     void nothingTickedWarns();
     void pauseThenResumeCompletes();
     void cancelInTheSecondTaskStopsTheRun();
@@ -139,6 +140,34 @@ void ConvertTest::tickedRowsConvertWithTheProfile() {
     // a second run gets names of its own instead of replacing the first run's files
     QVERIFY(RunToTheEnd(*window));
     QVERIFY(QFile::exists(OutFolder(folder) + QStringLiteral("/mpeg4_mp3_(new_1).mp4")));
+}
+
+// Start writes the names the Destination File column showed, two sources of one name included,
+// and a row whose trim starts after its file's end fails alone with the reason.
+void ConvertTest::theNamesShownAreTheFilesWritten() {
+    TProgramFolder folder;
+    const QStringList files{
+        CopyFixture("mpeg4_mp3.avi", folder.File(QStringLiteral("one")), QStringLiteral("clip.avi")),
+        CopyFixture("mpeg4_mp3.avi", folder.File(QStringLiteral("two")), QStringLiteral("clip.avi")),
+        CopyFixture("mpeg4_mp3.avi", folder.File(QStringLiteral("two")), QStringLiteral("late.avi"))};
+    const auto window = MainWithFormat(folder, 102, files);
+    QVERIFY(window);
+    TJobListView* list = window->JobList();
+    const QStringList shown = Column(*list, 3);
+    QCOMPARE(shown, (QStringList{"clip_(new).mp4", "clip_(new_1).mp4", "late_(new).mp4"}));
+    list->Job(2)->Record.TrimStart = 5000; // the files are 2 s long
+    QVERIFY(RunToTheEnd(*window));
+    QCOMPARE(Column(*list, 4), (QStringList{"100%", "100%", "failed"}));
+    QVERIFY2(list->Job(2)->toolTip(4).contains(
+                 QStringLiteral("trim start 5 s is at or after the end of the file")),
+             qPrintable(list->Job(2)->toolTip(4)));
+    QCOMPARE(Column(*list, 3), shown);
+    for (int row : {0, 1}) {
+        const QString written = list->Job(row)->toolTip(3);
+        QCOMPARE(written, OutFolder(folder) + QLatin1Char('/') + shown[row]);
+        QVERIFY(PlayableVideo(written, 320, 240));
+    }
+    QVERIFY(!QFile::exists(OutFolder(folder) + QStringLiteral("/late_(new).mp4")));
 }
 
 void ConvertTest::nothingTickedWarns() {

@@ -2,6 +2,7 @@
 // names, duplicates, files that do not open, dropped folders), removing and clearing, the check
 // commands, the menus' enabling rules and the drawing of the rows.
 #include "Application.h"
+#include "FormatDropDown.h"
 #include "GuiTestSupport.h"
 #include "JobListView.h"
 #include "MainWindow.h"
@@ -57,6 +58,7 @@ class JobListTest : public QObject {
     void addedFilesGetTheirRowsAndRecords();
     void sameFileTwiceGivesOneRowOtherCaseTwo();
     void outputNamesAreNumberedPastExistingFiles();
+    void destinationsFollowTicksFormatAndFolder();
     void filesThatDoNotOpenAreSkipped();
     void droppedFolderAddsItsMediaSorted();
     void removeMovesTheSelection();
@@ -88,7 +90,7 @@ void JobListTest::addedFilesGetTheirRowsAndRecords() {
     QCOMPARE(headers, (QStringList{"Source", "Length", "Trimmed Length", "Destination File", "Progress"}));
     QCOMPARE(widths, (QList<int>{140, 65, 90, 120, 60}));
     QCOMPARE(Column(*list, 0), (QStringList{first, Fixture("audio.mp3")}));
-    QCOMPARE(Column(*list, 3), (QStringList{"mpeg4_mp3_(new)_ipod.mp4", "audio_(new)_ipod.mp4"}));
+    QCOMPARE(Column(*list, 3), (QStringList{"mpeg4_mp3_(new).mp4", "audio_(new).mp4"}));
     QCOMPARE(Column(*list, 4), (QStringList{"", ""}));
     QCOMPARE(Column(*list, 1), Column(*list, 2));
     QVERIFY(list->Job(0)->text(1).toInt() >= 1);
@@ -97,8 +99,7 @@ void JobListTest::addedFilesGetTheirRowsAndRecords() {
     const TlvFilesRecord& record = list->Job(1)->Record;
     QCOMPARE(record.SelectionIndex, 1);
     QCOMPARE(QString::fromStdWString(record.SourceFile), Fixture("audio.mp3"));
-    QCOMPARE(QString::fromStdWString(record.OutputFile),
-             folder.File(QStringLiteral("out/audio_(new)_ipod.mp4")));
+    QCOMPARE(QString::fromStdWString(record.OutputFile), folder.File(QStringLiteral("out/audio_(new).mp4")));
     QCOMPARE(record.ZoomMode, std::string("lbox"));
     QCOMPARE(record.DurationSec, list->Job(1)->text(1).toInt());
     QCOMPARE(record.TrimStart + record.TrimLength + record.CropTop + record.CropLeft, 0);
@@ -133,15 +134,47 @@ void JobListTest::outputNamesAreNumberedPastExistingFiles() {
         const auto window = ShowMainWindow(folder);
         QVERIFY(window);
         QCOMPARE(window->AddPaths(files), 3);
-        QCOMPARE(Column(*window->JobList(), 3),
-                 (QStringList{"a_(new)_ipod.mkv", "b_(new)_ipod.mkv", "c_(new)_ipod.mkv"}));
+        QCOMPARE(Column(*window->JobList(), 3), (QStringList{"a_(new).mkv", "b_(new).mkv", "c_(new).mkv"}));
     }
-    QFile(folder.File(QStringLiteral("out/a_(new)_ipod.mkv"))).open(QIODevice::WriteOnly);
+    QFile(folder.File(QStringLiteral("out/a_(new).mkv"))).open(QIODevice::WriteOnly);
     const auto window = ShowMainWindow(folder);
     QVERIFY(window);
     QCOMPARE(window->AddPaths(files), 3);
-    QCOMPARE(Column(*window->JobList(), 3),
-             (QStringList{"a_(new_1)_ipod.mkv", "b_(new)_ipod.mkv", "c_(new)_ipod.mkv"}));
+    QCOMPARE(Column(*window->JobList(), 3), (QStringList{"a_(new_1).mkv", "b_(new).mkv", "c_(new).mkv"}));
+}
+
+// The Destination File column names what a run started now writes: two rows of one run never
+// share a name, an unticked row is named after the ticked ones, and the names follow the format
+// and the output folder.
+void JobListTest::destinationsFollowTicksFormatAndFolder() {
+    TProgramFolder folder;
+    UseOutputFolder(folder, 0); // MKV: FileExt mkv
+    const QStringList files{
+        CopyFixture("mpeg4_mp3.avi", folder.File(QStringLiteral("one")), QStringLiteral("a.avi")),
+        CopyFixture("mpeg4_mp3.avi", folder.File(QStringLiteral("two")), QStringLiteral("a.avi")),
+        CopyFixture("mpeg4_mp3.avi", folder.File(QStringLiteral("two")), QStringLiteral("b.avi"))};
+    const auto window = ShowMainWindow(folder);
+    QVERIFY(window);
+    QCOMPARE(window->AddPaths(files), 3);
+    TJobListView* list = window->JobList();
+    QCOMPARE(Column(*list, 3), (QStringList{"a_(new).mkv", "a_(new_1).mkv", "b_(new).mkv"}));
+    QCOMPARE(list->Job(1)->toolTip(3), folder.File(QStringLiteral("out/a_(new_1).mkv")));
+
+    list->SelectRow(0);
+    window->UncheckClick();
+    QCOMPARE(Column(*list, 3), (QStringList{"a_(new_1).mkv", "a_(new).mkv", "b_(new).mkv"}));
+    window->CheckAllClick();
+    QCOMPARE(Column(*list, 3), (QStringList{"a_(new).mkv", "a_(new_1).mkv", "b_(new).mkv"}));
+
+    emit window->FormatList()->FormatChosen(102, QStringLiteral("MPEG-4 Video (*.mp4)"));
+    QCOMPARE(Column(*list, 3), (QStringList{"a_(new).mp4", "a_(new_1).mp4", "b_(new).mp4"}));
+
+    const QString other = folder.File(QStringLiteral("elsewhere"));
+    QDir().mkpath(other);
+    QFile(other + QStringLiteral("/b_(new).mp4")).open(QIODevice::WriteOnly);
+    window->OutputFolderBox()->setText(other);
+    QCOMPARE(Column(*list, 3), (QStringList{"a_(new).mp4", "a_(new_1).mp4", "b_(new_1).mp4"}));
+    QCOMPARE(list->Job(2)->toolTip(3), other + QStringLiteral("/b_(new_1).mp4"));
 }
 
 void JobListTest::filesThatDoNotOpenAreSkipped() {

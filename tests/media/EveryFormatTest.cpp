@@ -1,7 +1,7 @@
 // Every format of the shipped catalogue converts, with its default choices, the way the main
 // window's Start builds the task: an audio and video clip into every format, an audio-only clip
 // into every audio format.
-#include "DUvuviZOD.h"
+#include "CatalogueRun.h"
 #include "FormatProfile.h"
 #include "GlobalObject.h"
 #include "OutputOptionsBuilder.h"
@@ -13,15 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class NoPrompts : public TUserPrompts {
-  public:
-    void Warning(const std::string& text) override { ADD_FAILURE() << "warning: " << text; }
-    bool Question(const std::string&, const std::string& text) override {
-        ADD_FAILURE() << "question: " << text;
-        return true;
-    }
-};
 
 struct TFormatCase {
     int Code;
@@ -46,14 +37,8 @@ class EveryFormat : public ::testing::TestWithParam<TFormatCase> {};
 
 TEST_P(EveryFormat, ConvertsWithItsDefaultChoices) {
     ASSERT_MEDIA_LIBRARIES();
-    TTempFolder folder;
-    TAppLocations locations;
-    locations.ExecutableFolder = WideText::FromUtf8(folder.Path());
-    locations.Home = WideText::FromUtf8(folder.Path());
-    TGlobalObject global(locations);
-    global.SetFormatFile(WideText::FromUtf8(VELMORA_CATALOGUE));
-    TIniFile settings = global.Settings();
-    settings.WriteString("settings", "OutPutDir", folder.Path());
+    TCatalogueFolder program;
+    const TGlobalObject& global = program.Global;
 
     const int code = GetParam().Code;
     TlvFilesRecord job;
@@ -63,22 +48,10 @@ TEST_P(EveryFormat, ConvertsWithItsDefaultChoices) {
     TSourceVideo source;
     TVideoStreamInfo video;
     if (probe.GetVideoStreamInfo(0, video)) source = {video.Width, video.Height, video.BitRate};
-    NoPrompts prompts;
+    TNoPrompts prompts;
     TJobOptions options = BuildJob(global, code, job, source, prompts);
-
-    TDUvuviZOD converter;
     std::string failure;
-    bool finished = false;
-    converter.OnTerminate = [&](int index, bool done, bool, const std::string& message) {
-        if (index < 0) return;
-        finished = done;
-        failure = message;
-    };
-    const int index = converter.AddTask(job.SourceFile, &options.Input);
-    ASSERT_EQ(index, 0) << converter.LastErrMsg();
-    ASSERT_TRUE(converter.SetOutputFile(index, options.OutputFile, &options.Output)) << converter.LastErrMsg();
-    converter.StartConvert(0);
-    ASSERT_TRUE(finished) << failure;
+    ASSERT_TRUE(RunTask(job.SourceFile, options, failure)) << failure;
 
     const std::string output = WideText::ToUtf8(options.OutputFile);
     const TDecodeReport report = DecodeMedia(output);

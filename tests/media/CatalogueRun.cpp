@@ -1,0 +1,48 @@
+#include "CatalogueRun.h"
+
+#include "DUvuviZOD.h"
+#include "WideText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TAppLocations LocationsIn(const TTempFolder& folder) {
+    TAppLocations locations;
+    locations.ExecutableFolder = WideText::FromUtf8(folder.Path());
+    locations.Home = WideText::FromUtf8(folder.Path());
+    return locations;
+}
+
+} // namespace
+
+void TNoPrompts::Warning(const std::string& text) {
+    ADD_FAILURE() << "warning: " << text;
+}
+
+bool TNoPrompts::Question(const std::string&, const std::string& text) {
+    ADD_FAILURE() << "question: " << text;
+    return true;
+}
+
+TCatalogueFolder::TCatalogueFolder() : Global(LocationsIn(Folder)) {
+    Global.SetFormatFile(WideText::FromUtf8(VELMORA_CATALOGUE));
+    Global.Settings().WriteString("settings", "OutPutDir", Folder.Path());
+}
+
+bool RunTask(const std::wstring& source, TJobOptions& options, std::string& failure) {
+    TDUvuviZOD converter;
+    bool finished = false;
+    converter.OnTerminate = [&](int index, bool done, bool, const std::string& message) {
+        if (index < 0) return;
+        finished = done;
+        failure = message;
+    };
+    const int index = converter.AddTask(source, &options.Input);
+    if (index != 0 || !converter.SetOutputFile(index, options.OutputFile, &options.Output)) {
+        failure = converter.LastErrMsg();
+        return false;
+    }
+    converter.StartConvert(0);
+    return finished;
+}
