@@ -81,18 +81,19 @@ std::string OpenErrorText(const std::wstring& fileName, int code) {
     case AVERROR(ENOENT):
         text = "%s: no such file or directory";
         break;
+    case AVERROR_NOT_REGULAR_FILE:
+        text = "%s: not a regular file";
+        break;
     default:
         // The system's reason after the text: a full disk, a folder, no permission, a link loop.
-        return Format("%s: Error while opening file: %s", WideText::ToUtf8(fileName).c_str(), ErrorReason(code).c_str());
+        return Format("%s: Error while opening file: %s", WideText::ToUtf8(fileName).c_str(),
+                      ErrorReason(code).c_str());
     }
     return Format(text, WideText::ToUtf8(fileName).c_str());
 }
 
-std::string WriteErrorText(const std::string& what, int code) {
-    // A muxer's refusal of a packet is not a header that failed to parse.
-    if (code == AVERROR(EINVAL) || code == AVERROR_INVALIDDATA)
-        return what + ": Error while writing: " + ErrorReason(code);
-    return OpenErrorText(WideText::FromUtf8(what), code);
+std::string WriteErrorText(const std::string& fileName, int code) {
+    return "Could not write '" + fileName + "': " + ErrorReason(code);
 }
 
 std::string ProgramFolder() {
@@ -104,8 +105,10 @@ std::string ProgramFolder() {
 std::string ErrorReason(int code) {
     // The system's own codes need no library; the libraries' tagged codes do.
     if (code < 0 && code > -4096) return std::strerror(-code);
+    if (code == AVERROR_NOT_REGULAR_FILE) return "not a regular file";
     char reason[AV_ERROR_MAX_STRING_SIZE] = {};
-    if (ff::av_strerror(code, reason, sizeof reason) < 0) std::snprintf(reason, sizeof reason, "error %d", code);
+    if (ff::av_strerror(code, reason, sizeof reason) < 0)
+        std::snprintf(reason, sizeof reason, "error %d", code);
     return reason;
 }
 

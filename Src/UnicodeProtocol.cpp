@@ -1,6 +1,7 @@
 #include "UnicodeProtocol.h"
 
 #include "FFmpegFunctions.h"
+#include "MediaUtils.h"
 #include "WideText.h"
 
 #include <atomic>
@@ -179,9 +180,11 @@ int WideFileClose(TWideFile& file) {
 
 namespace {
 
-// A folder opens for reading like a file and then fails like a file with a broken header; it is
-// told apart before the open, so that the message can say what it is.
-bool NamesFolder(const std::string& url) {
+// A folder opens for reading like a file and then fails like a file with a broken header, and the
+// open of a FIFO waits for a writer that may never come; both are told apart before the open, so
+// that nothing blocks and the message can say what the path is. 0 for a file, a URL or a name that
+// does not exist (the open says why).
+int RefusedPathError(const std::string& url) {
     std::string path;
     if (IsWideURL(url))
         path = WideText::ToUtf8(URLToFileName(url));
@@ -190,17 +193,18 @@ bool NamesFolder(const std::string& url) {
     else if (url.find("://") == std::string::npos && url.rfind("pipe:", 0) != 0)
         path = url;
     struct stat info {};
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return 0;
+    return S_ISDIR(info.st_mode) ? AVERROR(EISDIR) : AVERROR_NOT_REGULAR_FILE;
 }
 
 } // namespace
 
 int OpenMediaInput(AVFormatContext** context, const std::string& url, const AVInputFormat* format,
                    AVDictionary** options) {
-    if (NamesFolder(url)) {
+    if (const int refused = RefusedPathError(url); refused < 0) {
         ff::avformat_free_context(*context);
         *context = nullptr;
-        return AVERROR(EISDIR);
+        return refused;
     }
     if (!IsWideURL(url)) return ff::avformat_open_input(context, url.c_str(), format, options);
     if (!*context) *context = ff::avformat_alloc_context();
@@ -243,7 +247,8 @@ int CloseMediaOutput(AVFormatContext* context) {
     return writeError < 0 ? writeError : closed;
 }
 
-int OpenMediaStream(AVFormatContext* context, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
+int OpenMediaStream(AVFormatContext* context, AVIOContext** pb, const char* url, int flags,
+                    AVDictionary** options) {
     return IOOpenHook(context, pb, url, flags, options);
 }
 

@@ -1,5 +1,7 @@
 #include "DesktopServices.h"
 
+#include <QFileInfo>
+
 #include <QDesktopServices>
 #include <QProcess>
 
@@ -23,6 +25,8 @@ bool OpenDesktopUrl(const QUrl& url) {
 }
 
 bool OpenDesktopFolder(const QString& folder) {
+    // a file under a folder's name would be opened in whatever program the desktop has for it
+    if (const QFileInfo info(folder); info.exists() && !info.isDir()) return false;
     return OpenDesktopUrl(QUrl::fromLocalFile(folder));
 }
 

@@ -10,7 +10,8 @@ using TOpenUrlHandler = std::function<bool(const QUrl& url)>;
 
 // Opens the address with the desktop's handler (or the installed one).
 bool OpenDesktopUrl(const QUrl& url);
-// Opens a folder in the desktop's file browser.
+// Opens a folder in the desktop's file browser; false, opening nothing, for a path that names a
+// file or anything else that is not a folder.
 bool OpenDesktopFolder(const QString& folder);
 
 // Replaces the desktop's handler; an empty handler restores it. Returns the previous one.

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -204,5 +205,10 @@ void TfrmMain::btnBrowsClick() {
 void TfrmMain::btnOpenClick() {
     const std::string folder = FGlobal->Settings().ReadString(
         "settings", "OutPutDir", WideText::ToUtf8(FGlobal->DefaultOutputFolder()));
-    if (FOutputFolder->text().size() > 2) OpenDesktopFolder(QString::fromStdString(folder));
+    if (FOutputFolder->text().size() <= 2) return;
+    if (!OpenDesktopFolder(QString::fromStdString(folder)))
+        QMessageBox::warning(
+            this, QStringLiteral("Warning"),
+            QStringLiteral("The output folder %1 is a file, not a folder. Choose a folder with Brows.")
+                .arg(QString::fromStdString(folder)));
 }

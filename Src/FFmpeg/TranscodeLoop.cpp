@@ -523,8 +523,10 @@ void TTranscoder::WritePacket(TOutputStream& ost, AVPacket* pkt) {
     }
     AVFormatContext* oc = E.OutputFiles[static_cast<size_t>(ost.FileIndex)];
     const int written = ff::av_interleaved_write_frame(oc, pkt);
-    if (written < 0) E.Fail(WriteErrorText("av_interleaved_write_frame()", written));
-    if (TOutputTarget* target = E.TargetOf(oc)) ++target->Packets;
+    TOutputTarget* target = E.TargetOf(oc);
+    if (written < 0)
+        E.Fail(WriteErrorText(target ? target->DisplayName : DiskNameOf(oc->url ? oc->url : ""), written));
+    if (target) ++target->Packets;
 }
 
 void TTranscoder::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle& sub, int64_t pts) {

@@ -414,10 +414,11 @@ void TTranscoder::OpenEncoders() {
             if (opened >= 0) E.OpenedEncoders.push_back(ost.Enc);
         }
         ff::av_dict_free(&options);
+        // the encoder and the library's reason say which value it refused
         if (opened < 0)
             E.Fail(Format("Error while opening codec for output stream #%d.%d - maybe incorrect parameters such "
-                          "as bit_rate, rate, width or height",
-                          ost.FileIndex, ost.StreamIndex));
+                          "as bit_rate, rate, width or height (%s: %s)",
+                          ost.FileIndex, ost.StreamIndex, codec->name, ErrorReason(opened).c_str()));
         E.Counters.ExtraSize += ost.Enc->extradata_size;
         if (ff::avcodec_parameters_from_context(ost.St->codecpar, ost.Enc) < 0) E.Fail("av_mallocz fail");
         ost.St->time_base = ost.Enc->time_base;

@@ -14,11 +14,14 @@ std::string Utf8(const std::wstring& text) {
     return QString::fromStdWString(text).toStdString();
 }
 
-bool CreateFolder(const std::wstring& folder) {
-    if (folder.empty()) return false;
+// Creates the folder with its parents; the system's reason when it cannot, empty when it exists.
+std::string CreateFolder(const std::wstring& folder) {
+    if (folder.empty()) return "no folder is named";
     std::error_code error;
     std::filesystem::create_directories(Platform::NativePath(folder), error);
-    return !error && std::filesystem::is_directory(Platform::NativePath(folder), error);
+    if (error) return error.message();
+    return std::filesystem::is_directory(Platform::NativePath(folder), error) ? std::string()
+                                                                              : "Not a directory";
 }
 
 bool FileExists(const std::wstring& fileName) {
@@ -48,9 +51,11 @@ std::wstring UsableFolder(const TGlobalObject& global, TUserPrompts& prompts, co
     TIniFile settings = global.Settings();
     const std::wstring defaultFolder = global.DefaultOutputFolder();
     std::wstring folder = StoredFolder(global, key);
-    if (!CreateFolder(folder) || !global.FolderWritable(folder)) {
-        prompts.Warning("Cannot create output directory:" + Utf8(folder) +
-                        ".It will create default directory " + Utf8(defaultFolder) + "!");
+    std::string reason = CreateFolder(folder);
+    if (reason.empty() && !global.FolderWritable(folder)) reason = "not writable, or on read-only media";
+    if (!reason.empty()) {
+        prompts.Warning("Cannot create output directory:" + Utf8(folder) + " (" + reason +
+                        ").It will create default directory " + Utf8(defaultFolder) + "!");
         CreateFolder(defaultFolder);
         settings.WriteString(SettingsSection, key, Utf8(defaultFolder));
         folder = defaultFolder;

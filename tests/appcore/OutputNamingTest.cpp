@@ -185,12 +185,12 @@ TEST_F(OutputNamingTest, AnUnusableFolderIsReplacedByTheDefaultAfterAWarning) {
     const std::string underAFile = Folder.Path().string() + "/plain-file/out";
     const std::string readOnly = OutFolder();
     struct TCase {
-        std::string Why, Stored;
+        std::string Why, Stored, Reason;
     };
     const TCase cases[] = {
-        {"cannot be created", underAFile},
-        {"on read-only media", readOnly},
-        {"empty", ""},
+        {"cannot be created", underAFile, "Not a directory"},
+        {"on read-only media", readOnly, "not writable, or on read-only media"},
+        {"empty", "", "no folder is named"},
     };
     ReadOnlyMedia.insert(Platform::WideName(readOnly));
     for (const TCase& c : cases) {
@@ -201,8 +201,8 @@ TEST_F(OutputNamingTest, AnUnusableFolderIsReplacedByTheDefaultAfterAWarning) {
 
         EXPECT_EQ(Make(L"/src/a.avi"), Platform::WideName(DefaultFolder() + "/a_(new)_ipod.mkv"));
         EXPECT_THAT(Prompts.Warnings,
-                    ElementsAre("Cannot create output directory:" + c.Stored +
-                                ".It will create default directory " + DefaultFolder() + "!"));
+                    ElementsAre("Cannot create output directory:" + c.Stored + " (" + c.Reason +
+                                ").It will create default directory " + DefaultFolder() + "!"));
         EXPECT_TRUE(std::filesystem::is_directory(DefaultFolder()));
         EXPECT_EQ(Global.Settings().ReadString("settings", "OutPutDir", ""), DefaultFolder());
     }

@@ -174,8 +174,9 @@ TEST_F(SnapshotSaving, AnUnusableFolderFallsBackToTheDefaultAndStoresIt) {
     TBitmap full;
     PaintCoordinates(full, 8, 8);
     EXPECT_EQ(SaveSnapshots(Global, Prompts, full, full), Platform::WideName(DefaultFolder()));
-    EXPECT_THAT(Prompts.Warnings, ElementsAre("Cannot create output directory:" + unusable +
-                                              ".It will create default directory " + DefaultFolder() + "!"));
+    EXPECT_THAT(Prompts.Warnings,
+                ElementsAre("Cannot create output directory:" + unusable +
+                            " (Not a directory).It will create default directory " + DefaultFolder() + "!"));
     // this snapshot already goes there, and so do the next ones
     EXPECT_TRUE(std::filesystem::exists(DefaultFolder() + "/Snapshot_full.bmp"));
     EXPECT_EQ(Global.Settings().ReadString("settings", "SnapOutPutDir", ""), DefaultFolder());

@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -186,15 +187,18 @@ void JobListTest::filesThatDoNotOpenAreSkipped() {
     QVERIFY(garbage.open(QIODevice::WriteOnly));
     garbage.write(QByteArray(4096, 'x'));
     garbage.close();
+    // a FIFO would block the open until a writer comes
+    const QByteArray fifo = QFile::encodeName(media + QStringLiteral("/pipe.avi"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
     const auto window = ShowMainWindow(folder);
     QVERIFY(window);
     TSeenBox box;
     CloseNextMessageBox(box);
     QCOMPARE(window->AddPaths({media + QStringLiteral("/garbage.avi"), media + QStringLiteral("/missing.avi"),
-                               Fixture("h264_aac.mp4")}),
+                               QFile::decodeName(fifo), Fixture("h264_aac.mp4")}),
              1);
     QCOMPARE(Column(*window->JobList(), 0), QStringList{Fixture("h264_aac.mp4")});
-    QCOMPARE(window->JobList()->Job(0)->Record.SelectionIndex, 2);
+    QCOMPARE(window->JobList()->Job(0)->Record.SelectionIndex, 3);
     QTest::qWait(50);
     QVERIFY(!box.Seen);
 }

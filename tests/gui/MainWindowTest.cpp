@@ -9,6 +9,7 @@
 #include "Themes.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -66,6 +67,7 @@ class MainWindowTest : public QObject {
     void exitClosesAndSavesTheFormatList();
     void helpEntriesOpenTheirAddresses();
     void aboutBoxShowsNameAndSite();
+    void anOutputFolderThatIsAFileIsNeverOpened();
     void errorsReachingTheEventLoopAreShown_data();
     void errorsReachingTheEventLoopAreShown();
 };
@@ -233,6 +235,23 @@ void MainWindowTest::helpEntriesOpenTheirAddresses() {
     QCOMPARE(opened.Urls[1], QUrl(QString::fromStdString(window->Global().WebSiteURL())));
     QVERIFY(opened.Urls[2].isValid());
     QVERIFY(opened.Urls[2] != opened.Urls[1]);
+}
+
+// A file stored as the output folder would be handed to whatever program the desktop has for it.
+void MainWindowTest::anOutputFolderThatIsAFileIsNeverOpened() {
+    TProgramFolder folder;
+    const QString file = folder.File(QStringLiteral("notes.txt"));
+    QFile(file).open(QIODevice::WriteOnly);
+    folder.WriteSettings("[settings]\nOutPutDir=" + file.toStdString() + "\n");
+    const auto window = ShowMainWindow(folder);
+    QVERIFY(window);
+    TOpenedUrls opened;
+    TSeenBox box;
+    CloseNextMessageBox(box);
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btnOpen")), Qt::LeftButton);
+    QVERIFY(opened.Urls.isEmpty());
+    QVERIFY(box.Seen);
+    QVERIFY2(box.Text.contains(file), qPrintable(box.Text));
 }
 
 void MainWindowTest::aboutBoxShowsNameAndSite() {

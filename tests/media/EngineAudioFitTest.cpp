@@ -190,9 +190,11 @@ class EngineAudioRefused : public TranscodeTest, public ::testing::WithParamInte
 TEST_P(EngineAudioRefused, AValueTheUserSetThatTheEncoderRefusesStillFails) {
     TLibraryLogCapture library;
     EXPECT_FALSE(Convert(GetParam().Args));
-    EXPECT_EQ(Failure,
-              "Error while opening codec for output stream #0.0 - maybe incorrect parameters such as "
-              "bit_rate, rate, width or height");
+    EXPECT_THAT(Failure,
+                ::testing::StartsWith("Error while opening codec for output stream #0.0 - maybe incorrect "
+                                      "parameters such as bit_rate, rate, width or height ("));
+    EXPECT_THAT(Failure, ::testing::EndsWith(": Invalid argument)"))
+        << "the encoder's name and the library's reason";
     for (const TRunLogLine& line : Lines)
         EXPECT_THAT(line.Text, ::testing::Not(HasSubstr(GetParam().Refused)));
 }

@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"an encoder refusal",
                      {"-i", "IN:mpeg4_mp3.avi", "-acodec", "libmp3lame", "-ar", "12345", "OUT:out.mkv"},
                      "Error while opening codec for output stream #0.1 - maybe incorrect parameters such as "
-                     "bit_rate, rate, width or height"},
+                     "bit_rate, rate, width or height (libmp3lame: Invalid argument)"},
         TFailureCase{"a failure while packets are written",
                      {"-i", "IN:mpeg4_mp3.avi", "-vcodec", "mpeg4", "OUT:out.mkv"},
                      "injected failure",

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TranscodeTest, AMuxerThatRefusesAPacketEndsTheRunWithItsReason) {
     EXPECT_FALSE(Convert({"-i", "IN:video_only.mkv", "-itsoffset", "0.5", "-i", "IN:audio.wav", "-s", "720x576",
                           "-r", "25", "-ar", "48000", "OUT:late.dv"}));
-    EXPECT_EQ(Failure, "av_interleaved_write_frame(): Error while writing: Invalid argument");
+    EXPECT_EQ(Failure, "Could not write '" + Out("late.dv") + "': Invalid argument");
     EXPECT_FALSE(Engine.Finished());
     EXPECT_FALSE(fs::exists(Out("late.dv")));
 }
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "-vcodec copy and PostHooks are incompatible (frames are not decoded)", PreviewFlagBitmap},
         TSetupFailure{{"-i", "IN:mpeg4_mp3.avi", "-acodec", "libmp3lame", "-ar", "12345", "OUT:out.mkv"},
                       "Error while opening codec for output stream #0.1 - maybe incorrect parameters such as "
-                      "bit_rate, rate, width or height"},
+                      "bit_rate, rate, width or height (libmp3lame: Invalid argument)"},
         TSetupFailure{{"-i", "IN:mpeg4_mp3.avi", "-map_meta_data", "3:0", "OUT:out.mkv"},
                       "Invalid output file index 3 map_meta_data(3,0)"},
         // a size given first lets the crop pass where it is set; the whole 320 columns would go

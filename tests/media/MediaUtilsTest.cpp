@@ -74,12 +74,19 @@ TEST(OpenErrorText, ChoosesTheTextByCodeAndNamesTheFile) {
         EXPECT_EQ(OpenErrorText(name, c.Code), shown + c.Text) << c.Code;
 }
 
-TEST(WriteErrorText, AMuxerRefusingAPacketIsNotAHeaderThatFailedToParse) {
+// A refused packet names the file and the reason, not the library call nor an open.
+TEST(WriteErrorText, NamesTheFileAndTheReason) {
     ASSERT_MEDIA_LIBRARIES();
-    EXPECT_EQ(WriteErrorText("av_interleaved_write_frame()", AVERROR(EINVAL)),
-              "av_interleaved_write_frame(): Error while writing: Invalid argument");
-    EXPECT_EQ(WriteErrorText("av_interleaved_write_frame()", AVERROR(ENOSPC)),
-              "av_interleaved_write_frame(): Error while opening file: No space left on device");
+    EXPECT_EQ(WriteErrorText("/out/clip.dv", AVERROR(EINVAL)),
+              "Could not write '/out/clip.dv': Invalid argument");
+    EXPECT_EQ(WriteErrorText("/out/clip.mkv", AVERROR(ENOSPC)),
+              "Could not write '/out/clip.mkv': No space left on device");
+}
+
+TEST(OpenErrorText, APathThatIsNotARegularFileSaysSo) {
+    ASSERT_MEDIA_LIBRARIES();
+    EXPECT_EQ(OpenErrorText(L"/tmp/pipe", AVERROR_NOT_REGULAR_FILE), "/tmp/pipe: not a regular file");
+    EXPECT_EQ(ErrorReason(AVERROR_NOT_REGULAR_FILE), "not a regular file");
 }
 
 TEST(FormatFileSize, SwitchesUnitOnlyAboveEachThreshold) {
