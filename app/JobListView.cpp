@@ -129,6 +129,12 @@ bool TJobListView::HasCaption(const QString& caption) const {
     return false;
 }
 
+bool TJobListView::HasSource(const std::wstring& source) const {
+    for (int i = 0; i < JobCount(); ++i)
+        if (Job(i)->Record.SourceFile == source) return true;
+    return false;
+}
+
 bool TJobListView::RemoveSelected() {
     const int row = SelectedRow();
     if (row < 0) return false;

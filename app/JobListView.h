@@ -34,6 +34,8 @@ class TJobListView : public QTreeWidget {
     int SelectedRow() const; // -1 when none
     void SelectRow(int row);
     bool HasCaption(const QString& caption) const;
+    // Whether a row converts this file (its name's bytes compared, not the text shown).
+    bool HasSource(const std::wstring& source) const;
 
     // Deletes the selected row; the selection moves to the row that took its place or the new last
     // row. False when no row was selected.

@@ -83,6 +83,8 @@ class TfrmMain : public QWidget {
     // The files of the command line (or a drop) added as Add adds them; folders add the media files
     // inside them. Returns how many rows were added.
     int AddPaths(const QStringList& paths);
+    // The same for names as the system gives them (any bytes, kept as wide names): the command line.
+    int AddPathNames(const std::vector<std::wstring>& paths);
 
   public slots:
     void btnAddClick();
@@ -129,7 +131,9 @@ class TfrmMain : public QWidget {
     void SkinMenuPopup();
     void SetOutputFolderText(const QString& folder);
     void FillFormatList();
-    int AddFiles(const QStringList& files);
+    // Adds each file as Add does; the files that could not be added are listed in one message.
+    int AddFiles(const std::vector<std::wstring>& files);
+    void ShowNotAdded(const QStringList& failures);
     bool LoadConverterLibraries();
     // Why a format cannot be chosen with the installed libraries; empty when it can (or while the
     // libraries are not loaded and nobody can tell).

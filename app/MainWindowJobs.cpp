@@ -10,7 +10,10 @@
 #include "JobListView.h"
 #include "FFmpegLoader.h"
 #include "PreviewPane.h"
+#include "Platform.h"
 #include "WideText.h"
+
+#include <filesystem>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -60,61 +63,89 @@ void TfrmMain::btnAddClick() {
     dialog.setNameFilters(DialogFilters());
     dialog.setSizeGripEnabled(true);
     if (dialog.exec() != QDialog::Accepted) return;
-    AddFiles(dialog.selectedFiles());
+    AddPaths(dialog.selectedFiles());
 }
 
 int TfrmMain::AddPaths(const QStringList& paths) {
+    std::vector<std::wstring> names;
+    for (const QString& path : paths)
+        names.push_back(WideText::FromUtf8(QFile::encodeName(path).toStdString()));
+    return AddPathNames(names);
+}
+
+int TfrmMain::AddPathNames(const std::vector<std::wstring>& paths) {
     if (!LoadConverterLibraries()) return 0;
-    QStringList files;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.isDir()) {
-            files << info.absoluteFilePath();
+    std::vector<std::wstring> files;
+    for (const std::wstring& path : paths) {
+        std::error_code error;
+        const std::filesystem::path native = std::filesystem::absolute(Platform::NativePath(path), error);
+        if (!std::filesystem::is_directory(native, error)) {
+            files.push_back(Platform::WideName(native.empty() ? Platform::NativePath(path) : native));
             continue;
         }
-        for (const std::wstring& file : CollectMediaFiles(info.absoluteFilePath().toStdWString()))
-            files << QString::fromStdWString(file);
+        for (std::wstring& file : CollectMediaFiles(Platform::WideName(native)))
+            files.push_back(std::move(file));
     }
     return AddFiles(files);
 }
 
-int TfrmMain::AddFiles(const QStringList& files) {
+int TfrmMain::AddFiles(const std::vector<std::wstring>& files) {
     TJobAdder adder(FConverter, *FGlobal, FPrompts);
+    const int count = static_cast<int>(files.size());
     std::unique_ptr<QProgressDialog> progress;
-    if (files.size() > FilesWithoutProgress) {
-        progress = std::make_unique<QProgressDialog>(QStringLiteral("Adding files…"),
-                                                     QStringLiteral("Cancel"), 0, files.size(), this);
+    if (count > FilesWithoutProgress) {
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("Adding files…"), QStringLiteral("Cancel"), 0,
+                                                     count, this);
         progress->setWindowTitle(QStringLiteral("Add"));
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(300);
     }
-    const auto captionExists = [this](const std::wstring& caption) {
-        return FJobList->HasCaption(QString::fromStdWString(caption));
-    };
+    const auto listed = [this](const std::wstring& source) { return FJobList->HasSource(source); };
     int added = 0;
-    for (int k = 0; k < files.size(); ++k) {
+    QStringList failures;
+    for (int k = 0; k < count; ++k) {
+        const std::wstring& file = files[static_cast<size_t>(k)];
         if (progress) {
             progress->setValue(k);
-            progress->setLabelText(QStringLiteral("Adding %1").arg(QFileInfo(files[k]).fileName()));
+            progress->setLabelText(
+                QStringLiteral("Adding %1").arg(QFileInfo(QString::fromStdWString(file)).fileName()));
             if (progress->wasCanceled()) break;
         }
-        const std::optional<TlvFilesRecord> record = adder.Add(files[k].toStdWString(), k, captionExists);
-        if (!record) continue;
+        const TJobAdder::TAdded result = adder.Add(file, k, listed);
+        if (!result.Failure.empty()) failures << QString::fromStdString(WideText::ForDisplay(result.Failure));
+        if (!result.Record) continue;
         FBtnStart->setEnabled(true);
         FBtnStartLarge->setEnabled(true);
-        FJobList->AddJob(*record);
+        FJobList->AddJob(*result.Record);
         FBtnRemove->setEnabled(true);
         FBtnClear->setEnabled(true);
         FJobList->SelectRow(0);
         FJobList->viewport()->update();
         ++added;
     }
+    progress.reset();
     // The output naming may have fallen back to the default folder and stored it.
     SetOutputFolderText(QString::fromStdString(FGlobal->Settings().ReadString(
         "settings", "OutPutDir", WideText::ToUtf8(FGlobal->DefaultOutputFolder()))));
     FPreview->FilesAdded();
     RefreshDestinations();
+    ShowNotAdded(failures);
     return added;
+}
+
+void TfrmMain::ShowNotAdded(const QStringList& failures) {
+    if (failures.isEmpty()) return;
+    const QString head = failures.size() == 1 ? QStringLiteral("1 file was not added:")
+                                              : QStringLiteral("%1 files were not added:").arg(failures.size());
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Add"), head, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("msgNotAdded"));
+    // the list goes in the details when it is long, so the box stays on screen
+    constexpr int ShownInline = 10;
+    if (failures.size() <= ShownInline)
+        box.setInformativeText(failures.join(QLatin1Char('\n')));
+    else
+        box.setDetailedText(failures.join(QLatin1Char('\n')));
+    box.exec();
 }
 
 void TfrmMain::RefreshDestinations() {
@@ -206,9 +237,12 @@ void TfrmMain::btnOpenClick() {
     const std::string folder = FGlobal->Settings().ReadString(
         "settings", "OutPutDir", WideText::ToUtf8(FGlobal->DefaultOutputFolder()));
     if (FOutputFolder->text().size() <= 2) return;
-    if (!OpenDesktopFolder(QString::fromStdString(folder)))
-        QMessageBox::warning(
-            this, QStringLiteral("Warning"),
-            QStringLiteral("The output folder %1 is a file, not a folder. Choose a folder with Brows.")
-                .arg(QString::fromStdString(folder)));
+    const QString path = QString::fromStdString(folder);
+    if (const QFileInfo info(path); info.exists() && !info.isDir()) {
+        QMessageBox::warning(this, QStringLiteral("Warning"),
+                             QStringLiteral("The output folder %1 is a file, not a folder. Choose a folder with Brows.")
+                                 .arg(path));
+        return;
+    }
+    OpenDesktopFolder(path);
 }

@@ -4,9 +4,15 @@
 
 #include "GlobalObject.h"
 
-#include <QStringList>
+#include <string>
+#include <vector>
 
 class TfrmMain;
 
-// The main window is shown and owned by the caller; the splash closes itself.
-TfrmMain* StartVelmora(const QStringList& files, TAppLocations locations = CurrentAppLocations());
+// The main window is shown and owned by the caller; the splash closes itself. The files are names
+// as the system gives them (any bytes, kept as wide names).
+TfrmMain* StartVelmora(const std::vector<std::wstring>& files,
+                       TAppLocations locations = CurrentAppLocations());
+
+// The program's arguments after its name, each name's bytes kept.
+std::vector<std::wstring> ArgumentFiles(int argc, char** argv);

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     TVelmoraApplication application(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("velmora"));
     InstallBaseStyle(application);
-    const std::unique_ptr<TfrmMain> window(StartVelmora(QApplication::arguments().mid(1)));
+    // the names' own bytes: a name that is not UTF-8 still names its file
+    const std::unique_ptr<TfrmMain> window(StartVelmora(ArgumentFiles(argc, argv)));
     return application.exec();
 }

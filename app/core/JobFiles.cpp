@@ -147,21 +147,24 @@ TJobAdder::TJobAdder(TCustomDUvuviZOD& component, const TGlobalObject& global, T
     FZoom = settings.ReadString(FormatSection(code), "parazoom", "lbox");
 }
 
-std::optional<TlvFilesRecord> TJobAdder::Add(const std::wstring& path, int selectionIndex,
-                                             const std::function<bool(const std::wstring&)>& captionExists) {
+TJobAdder::TAdded TJobAdder::Add(const std::wstring& path, int selectionIndex,
+                                 const std::function<bool(const std::wstring&)>& sourceListed) {
     std::error_code error;
-    if (fs::is_directory(Platform::NativePath(path), error) || captionExists(path)) return std::nullopt;
+    if (fs::is_directory(Platform::NativePath(path), error) || sourceListed(path)) return {};
     TlvFilesRecord record;
     record.SelectionIndex = selectionIndex;
     record.SourceFile = path;
     record.OutputFile = MakeOutputName(FGlobal, FPrompts, path, L"." + WideText::FromUtf8(FFileExt));
     const int index = FComponent.AddTask(path);
-    if (index < 0) return std::nullopt;
+    if (index < 0) {
+        const std::string failure = FComponent.LastErrMsg();
+        return {std::nullopt, failure.empty() ? WideText::ToUtf8(path) + ": cannot be opened" : failure};
+    }
     TFileStreamInfo info;
     const int64_t duration = FComponent.TaskProbe(index).GetFileStreamInfo(info) ? info.Duration : 0;
     record.DurationSec = duration > 0 ? static_cast<int>(duration / 1000000) : 0;
     record.ZoomMode = FZoom;
     FComponent.RemoveTask(index);
     FComponent.ClearTasks();
-    return record;
+    return {record, {}};
 }

@@ -41,10 +41,16 @@ class TJobAdder {
   public:
     TJobAdder(TCustomDUvuviZOD& component, const TGlobalObject& global, TUserPrompts& prompts);
 
-    // Skips (returns nothing for) a folder, a file whose path equals an existing caption exactly,
-    // and a file the component cannot open.
-    std::optional<TlvFilesRecord> Add(const std::wstring& path, int selectionIndex,
-                                      const std::function<bool(const std::wstring&)>& captionExists);
+    // What became of one path: its record, or why it was not added (empty when it was passed over
+    // on purpose: a folder, or a file the list holds already).
+    struct TAdded {
+        std::optional<TlvFilesRecord> Record;
+        std::string Failure;
+    };
+    // Passes over a folder and a file whose path the list holds already; a file the component
+    // cannot open fails with the component's message, which names the file.
+    TAdded Add(const std::wstring& path, int selectionIndex,
+               const std::function<bool(const std::wstring&)>& sourceListed);
 
     const std::string& FileExt() const { return FFileExt; }
 

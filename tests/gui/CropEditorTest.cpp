@@ -267,9 +267,14 @@ void CropEditorTest::aFileWithoutPictureCropsNothing() {
         TProgramFolder folder;
         const auto window = ShowMainWindow(folder);
         QVERIFY(window);
+        TSeenBox notAdded;
+        CloseNextMessageBox(notAdded);
         window->AddPaths({Fixture(file)});
         TJobListView* list = window->findChild<TJobListView*>();
-        if (list->topLevelItemCount() == 0) continue; // a file the list refused
+        if (list->topLevelItemCount() == 0) {
+            QVERIFY(notAdded.Seen); // a file the list refused, and said so
+            continue;
+        }
         TJobItem* job = list->Job(0);
         job->Record.CropTop = 20;
         job->Record.CropLeft = 20;

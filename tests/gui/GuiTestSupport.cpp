@@ -91,6 +91,7 @@ void CloseNextMessageBox(TSeenBox& seen) {
         seen.Seen = true;
         seen.Caption = box->windowTitle();
         seen.Text = box->text();
+        seen.Details = box->informativeText() + box->detailedText();
         seen.Icon = box->icon();
         box->done(box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::Ok);
     });

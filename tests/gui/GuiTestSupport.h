@@ -72,6 +72,7 @@ struct TSeenBox {
     bool Seen = false;
     QString Caption;
     QString Text;
+    QString Details; // the informative and the detailed text
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
 };
 // Closes the next message box with its default button and records what it showed.

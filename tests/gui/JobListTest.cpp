@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 #include "ThemeManager.h"
 #include "Themes.h"
+#include "WideText.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 
@@ -61,6 +63,7 @@ class JobListTest : public QObject {
     void outputNamesAreNumberedPastExistingFiles();
     void destinationsFollowTicksFormatAndFolder();
     void filesThatDoNotOpenAreSkipped();
+    void namesOfAnyBytesAreAddedAndConverted();
     void droppedFolderAddsItsMediaSorted();
     void removeMovesTheSelection();
     void clearEmptiesTheList();
@@ -199,8 +202,35 @@ void JobListTest::filesThatDoNotOpenAreSkipped() {
              1);
     QCOMPARE(Column(*window->JobList(), 0), QStringList{Fixture("h264_aac.mp4")});
     QCOMPARE(window->JobList()->Job(0)->Record.SelectionIndex, 3);
-    QTest::qWait(50);
-    QVERIFY(!box.Seen);
+    // one message after the add names every file left out and why
+    QVERIFY(box.Seen);
+    QCOMPARE(box.Text, QStringLiteral("3 files were not added:"));
+    const QStringList lines = box.Details.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith(media + QStringLiteral("/garbage.avi: ")), qPrintable(lines[0]));
+    QCOMPARE(lines[1], media + QStringLiteral("/missing.avi: no such file or directory"));
+    QCOMPARE(lines[2], media + QStringLiteral("/pipe.avi: not a regular file"));
+}
+
+// A name that is not valid UTF-8 is still a file the system can open: it is added and converted
+// under its own bytes.
+void JobListTest::namesOfAnyBytesAreAddedAndConverted() {
+    TProgramFolder folder;
+    UseOutputFolder(folder, 102);
+    const std::string media = folder.File(QStringLiteral("media")).toStdString();
+    std::filesystem::create_directories(media);
+    const std::string odd = media + "/clip\xff\xfe.avi";
+    std::filesystem::copy_file(Fixture("mpeg4_mp3.avi").toStdString(), odd);
+    const auto window = ShowMainWindow(folder);
+    QVERIFY(window);
+    QCOMPARE(window->AddPaths({QString::fromStdString(media)}), 1);
+    QCOMPARE(window->AddPathNames({WideText::FromUtf8(odd)}), 0); // the same file is listed once
+    const TlvFilesRecord& record = window->JobList()->Job(0)->Record;
+    QCOMPARE(WideText::ToUtf8(record.SourceFile), odd);
+    window->btnStartClick();
+    QVERIFY(QTest::qWaitFor([&] { return !window->Converting(); }, 60000));
+    QCOMPARE(window->JobList()->Job(0)->text(4), QStringLiteral("100%"));
+    QVERIFY(std::filesystem::exists(folder.File(QStringLiteral("out")).toStdString() + "/clip\xff\xfe_(new).mp4"));
 }
 
 void JobListTest::droppedFolderAddsItsMediaSorted() {

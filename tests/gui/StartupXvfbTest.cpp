@@ -53,7 +53,10 @@ void StartupXvfbTest::programStartsWithItsFiles() {
                                CopyFixture("h264_aac.mp4", videos, QStringLiteral("Birthday party.mp4"))};
     const QString out = folder.File(QStringLiteral("out"));
     folder.WriteSettings("[settings]\nOutPutDir=" + out.toStdString() + "\nFormatCode=102\n");
-    const std::unique_ptr<TfrmMain> window(StartVelmora(files, folder.Locations()));
+    std::vector<std::wstring> names;
+    for (const QString& file : files)
+        names.push_back(file.toStdWString());
+    const std::unique_ptr<TfrmMain> window(StartVelmora(names, folder.Locations()));
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCOMPARE(window->windowTitle(), QStringLiteral("Velmora MKV Converter ver 1.20 "));
     QTRY_COMPARE(window->JobList()->JobCount(), 2);
