@@ -76,6 +76,14 @@ TStreamDescription TurnedCornerMark(int rotation) {
     return stream;
 }
 
+// Two B-frames between reference pictures: a decoder gives each picture later than it reads it and
+// its last one only when drained at the end of the file.
+TStreamDescription BFrames() {
+    TStreamDescription stream = Video("mpeg4");
+    stream.PrivateOptions = {{"bf", "2"}};
+    return stream;
+}
+
 TStreamDescription X264() {
     TStreamDescription stream = Video("libx264");
     stream.PrivateOptions = {{"preset", "ultrafast"}};
@@ -129,6 +137,7 @@ std::vector<TMediaDescription> MediaFixtures() {
          .Metadata = {{"service_provider", "Velmora Fixtures"}, {"service_name", "Test Service"}}},
         // shown turned 90 degrees clockwise, as a phone's portrait recording is
         {.FileName = L"rotated90.mp4", .Streams = {TurnedCornerMark(90)}},
+        {.FileName = L"bframes.mp4", .Streams = {BFrames(), Audio("aac")}},
     };
 }
 
