@@ -142,8 +142,10 @@ class TAVProbe : public TCustomAVProbe {
     // video, else audio, else subtitle stream. Throws on an attached context.
     bool Seek(int streamIndex, int64_t position);
     // The frame at Position (microseconds from the stream's start), or the next frame for -1; a
-    // negative StreamIndex means the first video stream. Always the probe's FrameBitmap: on failure
-    // unchanged or black, with LastErrMsg saying why. Throws on an attached context.
+    // negative StreamIndex means the first video stream. A position at or after the stream's last
+    // picture gives that picture; the next frame after it is the end (black). Always the probe's
+    // FrameBitmap: on failure unchanged or black, with LastErrMsg saying why. Throws on an
+    // attached context.
     TBitmap& GetFrameBitmap(int streamIndex, int64_t position);
     TBitmap& NextFrame(int streamIndex) { return GetFrameBitmap(streamIndex, -1); }
 
@@ -159,19 +161,29 @@ class TAVProbe : public TCustomAVProbe {
 
   private:
     void CloseFrameAccess();
-    bool InternalSeek(int streamIndex, bool allowBackward, int64_t position);
+    // Forward: to the first key frame at or after the position. ForwardOrBackward: where no key
+    // frame follows, to the one before it. Backward: to the key frame before it at once (for
+    // position 0 too), the frames up to the position then to be decoded.
+    enum class TSeekWay { Forward, ForwardOrBackward, Backward };
+    bool InternalSeek(int streamIndex, TSeekWay way, int64_t position);
     int SeekFile(int stream, int64_t target, int flags);
     bool IsImage2Format() const;
     bool CheckVideoStream(int& stream);
     bool OpenDecoder(int stream);
     void CloseDecoder();
-    void DecodeFrame(int stream, int64_t position, int64_t target);
+    // Decodes up to the frame for the position (for the next one with target AV_NOPTS_VALUE) and
+    // shows it; false when the stream ends without one.
+    bool DecodeFrame(int stream, int64_t position, int64_t target);
+    static int64_t FrameTime(const AVFrame& frame); // stream time base, or AV_NOPTS_VALUE
+    // The decoded picture becomes the frame bitmap and the cached frame of the position.
+    void ShowFrame(const AVFrame& frame, int stream, int64_t position);
     bool ConvertFrame(const AVFrame& frame);
     void EndOfStream(int stream, int64_t position);
 
     AVCodecContext* FDecoder = nullptr;
     int FDecoderStream = -1;
-    TRGBConverter FConverter; // the decoded pictures as 24-bit rows for FFrameBitmap
+    bool FDecoderDrained = false;              // told that the file ended; gives nothing more until a seek
+    TRGBConverter FConverter;                  // the decoded pictures as 24-bit rows for FFrameBitmap
     std::unique_ptr<TPictureRotator> FRotator; // made at the first picture to turn
     TBitmap FFrameBitmap;
     TBitmap FLastFrame;

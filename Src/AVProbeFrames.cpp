@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <strings.h>
+#include <utility>
 
 namespace {
 
@@ -71,7 +72,7 @@ bool TAVProbe::Seek(int streamIndex, int64_t position) {
         Error(1, text);
         throw std::runtime_error(text);
     }
-    return InternalSeek(streamIndex, false, position);
+    return InternalSeek(streamIndex, TSeekWay::Forward, position);
 }
 
 int TAVProbe::SeekFile(int stream, int64_t target, int flags) {
@@ -79,7 +80,7 @@ int TAVProbe::SeekFile(int stream, int64_t target, int flags) {
     return ff::av_seek_frame(FormatContext(), stream, target, flags);
 }
 
-bool TAVProbe::InternalSeek(int streamIndex, bool allowBackward, int64_t position) {
+bool TAVProbe::InternalSeek(int streamIndex, TSeekWay way, int64_t position) {
     FSeekedBackward = false;
     if (IsImage2Format()) {
         LogText(1, "\"image2\" format cannot to be seeked.\n");
@@ -100,15 +101,19 @@ bool TAVProbe::InternalSeek(int streamIndex, bool allowBackward, int64_t positio
         stream < 0 ? from + KnownOrZero(ic->start_time) : StreamTarget(ic->streams[stream], from);
 
     if (FDecoder) ff::avcodec_flush_buffers(FDecoder);
+    FDecoderDrained = false;
     FLastPosition = -1;
     FAtEnd = false;
 
     int result;
-    if (position > 0) {
+    if (way == TSeekWay::Backward) {
+        FSeekedBackward = true;
+        result = SeekFile(stream, target, AVSEEK_FLAG_BACKWARD);
+    } else if (position > 0) {
         // a forward seek lands on the first key frame at or after the target; past the last key
         // frame only a backward seek works, and the frames up to the target must be decoded
         result = SeekFile(stream, target, 0);
-        if (result < 0 && allowBackward) {
+        if (result < 0 && way == TSeekWay::ForwardOrBackward) {
             FSeekedBackward = true;
             result = SeekFile(stream, target, AVSEEK_FLAG_BACKWARD);
         }
@@ -178,10 +183,11 @@ TBitmap& TAVProbe::GetFrameBitmap(int streamIndex, int64_t position) {
             return FFrameBitmap;
         }
         // after a backward seek the decoder already stands before any later position of the
-        // same stream: decoding on is cheaper than seeking back to the key frame again
-        const bool continueForward = FSeekedBackward && cacheWasValid && FLastPosition >= 0 &&
-                                     FLastPosition < position && stream == FLastStream;
-        if (!continueForward && !InternalSeek(streamIndex, true, position)) {
+        // same stream: decoding on is cheaper than seeking back to the key frame again, unless
+        // it has given up all it had at the end of the file
+        const bool continueForward = FSeekedBackward && cacheWasValid && !FDecoderDrained &&
+                                     FLastPosition >= 0 && FLastPosition < position && stream == FLastStream;
+        if (!continueForward && !InternalSeek(streamIndex, TSeekWay::ForwardOrBackward, position)) {
             LogText(0, LastErrMsg() + "\n");
             return FFrameBitmap;
         }
@@ -201,7 +207,18 @@ TBitmap& TAVProbe::GetFrameBitmap(int streamIndex, int64_t position) {
     int height = par->height;
     if (SwapsSides(StreamRotation(st))) std::swap(width, height);
     if (FFrameBitmap.Width() != width || FFrameBitmap.Height() != height) FFrameBitmap.SetSize(width, height);
-    DecodeFrame(stream, position, target);
+    bool ended = !DecodeFrame(stream, position, target);
+    // Nothing before the end of the file: the position lies past the last key frame, and the
+    // decoder stood after it (decoding on) or the seek landed there (demuxers that seek by time
+    // stamps alone, such as MPEG program and transport streams, land on any picture). Seeking
+    // further back reaches the key frame; the last picture is then the one passed over last.
+    for (int64_t back = 0; ended && position > 0; back = back == 0 ? 500000 : 2 * back) {
+        const int64_t from = std::max<int64_t>(position - back, 0);
+        if (!InternalSeek(streamIndex, TSeekWay::Backward, from)) break;
+        ended = !DecodeFrame(stream, position, target);
+        if (from == 0) break;
+    }
+    if (ended) EndOfStream(stream, position);
     return FFrameBitmap;
 }
 
@@ -243,6 +260,7 @@ void TAVProbe::CloseDecoder() {
     }
     FDecoder = nullptr;
     FDecoderStream = -1;
+    FDecoderDrained = false;
 }
 
 void TAVProbe::EndOfStream(int stream, int64_t position) {
@@ -253,61 +271,44 @@ void TAVProbe::EndOfStream(int stream, int64_t position) {
     FAtEnd = true;
 }
 
-void TAVProbe::DecodeFrame(int stream, int64_t position, int64_t target) {
+bool TAVProbe::DecodeFrame(int stream, int64_t position, int64_t target) {
     const TOwnedPacket packet = AllocatePacket();
-    const TOwnedFrame frame = AllocateFrame();
-    if (!packet || !frame) {
+    TOwnedFrame frame = AllocateFrame();
+    // the last picture passed over on the way to the target: when the stream ends before a
+    // picture at or after the target, it is the one that shows the target's time
+    TOwnedFrame passed = AllocateFrame();
+    if (!packet || !frame || !passed) {
         Error(0, "out of memory");
-        return;
+        return true;
     }
     AVFormatContext* ic = FormatContext();
-    const AVStream* st = ic->streams[stream];
-    const int rotation = StreamRotation(st);
-    bool inputEnded = false;
+    bool passedOver = false;
     for (;;) {
         // a packet may hold several pictures and a decoder may hold pictures back: take what it
         // has before reading more
         const int received = ff::avcodec_receive_frame(FDecoder, frame.get());
         if (received >= 0) {
-            int64_t time = frame->best_effort_timestamp;
-            if (time == AV_NOPTS_VALUE) time = frame->pts;
-            if (FSeekedBackward && (time == AV_NOPTS_VALUE || time < target)) {
-                ff::av_frame_unref(frame.get());
-                continue;
-            }
-            const AVFrame* picture = frame.get();
-            if (rotation != 0) {
-                if (!FRotator) FRotator = std::make_unique<TPictureRotator>();
-                picture = FRotator->Rotate(frame.get(), rotation);
-                if (!picture) {
-                    Error(0, "Cannot turn the picture upright");
-                    FFrameBitmap.FillBlack();
-                    return;
+            if (FSeekedBackward) {
+                const int64_t time = FrameTime(*frame);
+                if (time == AV_NOPTS_VALUE || time < target) {
+                    ff::av_frame_unref(passed.get());
+                    std::swap(frame, passed);
+                    passedOver = true;
+                    continue;
                 }
             }
-            if (!ConvertFrame(*picture)) {
-                Error(0, "Cannot initialize the toRGB conversion context");
-                FFrameBitmap.FillBlack();
-                return;
-            }
-            if (time != AV_NOPTS_VALUE)
-                FFramePTS =
-                    ff::av_rescale_q(time - KnownOrZero(st->start_time), st->time_base, MicrosecondBase);
-            FLastFrame.Assign(FFrameBitmap);
-            FIsImage2 = IsImage2Format();
-            FCacheValid = true;
-            FLastPosition = position;
-            FLastStream = stream;
-            return;
+            ShowFrame(*frame, stream, position);
+            return true;
         }
-        if (received == AVERROR_EOF || inputEnded) {
-            EndOfStream(stream, position);
-            return;
+        if (received == AVERROR_EOF || FDecoderDrained) {
+            if (!passedOver) return false;
+            ShowFrame(*passed, stream, position);
+            return true;
         }
         ++FCounts.PacketReads;
         if (ff::av_read_frame(ic, packet.get()) < 0) {
             // no more packets: let the decoder give up the pictures it still holds
-            inputEnded = true;
+            FDecoderDrained = true;
             ff::avcodec_send_packet(FDecoder, nullptr);
             continue;
         }
@@ -315,6 +316,36 @@ void TAVProbe::DecodeFrame(int stream, int64_t position, int64_t target) {
         if (packet->stream_index == stream) ff::avcodec_send_packet(FDecoder, packet.get());
         ff::av_packet_unref(packet.get());
     }
+}
+
+int64_t TAVProbe::FrameTime(const AVFrame& frame) {
+    return frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
+}
+
+void TAVProbe::ShowFrame(const AVFrame& frame, int stream, int64_t position) {
+    const AVStream* st = FormatContext()->streams[stream];
+    const AVFrame* picture = &frame;
+    if (const int rotation = StreamRotation(st); rotation != 0) {
+        if (!FRotator) FRotator = std::make_unique<TPictureRotator>();
+        picture = FRotator->Rotate(&frame, rotation);
+        if (!picture) {
+            Error(0, "Cannot turn the picture upright");
+            FFrameBitmap.FillBlack();
+            return;
+        }
+    }
+    if (!ConvertFrame(*picture)) {
+        Error(0, "Cannot initialize the toRGB conversion context");
+        FFrameBitmap.FillBlack();
+        return;
+    }
+    if (const int64_t time = FrameTime(frame); time != AV_NOPTS_VALUE)
+        FFramePTS = ff::av_rescale_q(time - KnownOrZero(st->start_time), st->time_base, MicrosecondBase);
+    FLastFrame.Assign(FFrameBitmap);
+    FIsImage2 = IsImage2Format();
+    FCacheValid = true;
+    FLastPosition = position;
+    FLastStream = stream;
 }
 
 bool TAVProbe::ConvertFrame(const AVFrame& frame) {

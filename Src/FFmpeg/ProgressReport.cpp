@@ -4,6 +4,7 @@
 
 #include "FFmpegFunctions.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -21,6 +22,24 @@ int64_t OutputSize(AVFormatContext* oc) {
     return size >= 0 ? size : ff::avio_seek(oc->pb, 0, SEEK_CUR);
 }
 
+bool RunsThroughTheOutput(const TOutputStream& ost) {
+    return ost.Enc->codec_type == AVMEDIA_TYPE_VIDEO || ost.Enc->codec_type == AVMEDIA_TYPE_AUDIO;
+}
+
+// Seconds of output that every stream running through it has written (subtitle and data streams
+// are sparse and count only when there is nothing else). A stream that has written nothing yet
+// stands at 0: an encoder that reorders pictures or looks ahead gives its first packet long after
+// the sound's first ones, and a minimum over the streams that have written would fall back when
+// it joins. Each stream's time only grows, so this minimum does too.
+double WrittenTime(const std::vector<TOutputStream>& streams) {
+    const bool continuous = std::any_of(streams.begin(), streams.end(), RunsThroughTheOutput);
+    double written = -1;
+    for (const TOutputStream& ost : streams)
+        if (!continuous || RunsThroughTheOutput(ost))
+            written = written < 0 ? ost.Position : std::min(written, ost.Position);
+    return std::max(written, 0.0);
+}
+
 } // namespace
 
 void TTranscoder::PrintReport(bool last) {
@@ -28,7 +47,6 @@ void TTranscoder::PrintReport(bool last) {
     if (E.OutputFiles.front()->pb) ff::avio_flush(E.OutputFiles.front()->pb);
     const int64_t totalSize = OutputSize(E.OutputFiles.front());
     std::string text;
-    double tMin = 1e10;
     int frameNumber = -1;
     int fps = -1;
     float q = -1;
@@ -49,9 +67,11 @@ void TTranscoder::PrintReport(bool last) {
             if (last) text += "L";
             if (E.QpHistogram) {
                 const long rounded = std::lround(q);
-                if (rounded >= 0 && rounded <= 51) ++E.Counters.QpHistogramCounts[static_cast<size_t>(rounded)];
+                if (rounded >= 0 && rounded <= 51)
+                    ++E.Counters.QpHistogramCounts[static_cast<size_t>(rounded)];
                 for (size_t j = 0; j < 32; ++j)
-                    text += Format("%X", static_cast<int>(std::lround(std::log2(E.Counters.QpHistogramCounts[j] + 1))));
+                    text += Format(
+                        "%X", static_cast<int>(std::lround(std::log2(E.Counters.QpHistogramCounts[j] + 1))));
             }
             if (enc->flags & AV_CODEC_FLAG_PSNR) {
                 double errorSum = 0;
@@ -71,18 +91,16 @@ void TTranscoder::PrintReport(bool last) {
                 text += Format("*:%2.2f ", Psnr(errorSum / scaleSum));
             }
         }
-        const double position = ost.Position;
-        if (position > 0 && position < tMin) tMin = position;
     }
-    if (tMin < 0.01) tMin = 0.01;
+    const double written = WrittenTime(Ost);
+    const double tMin = std::max(written, 0.01);
     if (!(E.OnProgress || E.Verbose > 0 || last)) return;
     const double bitRate = static_cast<double>(totalSize) * 8 / tMin / 1000;
-    text += Format("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", static_cast<double>(totalSize) / 1024, tMin,
-                   bitRate);
+    text += Format("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", static_cast<double>(totalSize) / 1024,
+                   tMin, bitRate);
     if (E.Verbose > 1) text += Format(" dup=%d drop=%d", E.Counters.DupFrames, E.Counters.DropFrames);
     if (E.OnProgress) {
-        // While no stream has a position the time is unknown; report 0 rather than overflow.
-        const int currentMs = tMin >= 1e10 ? 0 : static_cast<int>(std::min(tMin * 1000, static_cast<double>(INT_MAX)));
+        const int currentMs = static_cast<int>(std::min(written * 1000, static_cast<double>(INT_MAX)));
         E.OnProgress(&E, frameNumber, fps, currentMs, q, static_cast<float>(bitRate), totalSize,
                      static_cast<int>(std::min<int64_t>(E.TotalDurationMs, INT_MAX)));
     } else if (E.Verbose >= 0) {
@@ -119,7 +137,8 @@ void TTranscoder::VideoStats(TOutputStream& ost, int64_t frameSize) {
     const double avg = static_cast<double>(E.Counters.VideoSize) * 8 / t / 1000;
     line += Format("s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
                    static_cast<double>(E.Counters.VideoSize) / 1024, t, br, avg);
-    line += Format("type= %c\n", ff::av_get_picture_type_char(static_cast<AVPictureType>(ost.Coded.PictType)));
+    line +=
+        Format("type= %c\n", ff::av_get_picture_type_char(static_cast<AVPictureType>(ost.Coded.PictType)));
     ff::my_fprintf(E.VStatsFile, "%s", line.c_str());
 }
 

@@ -125,7 +125,8 @@ void TTranscoder::Loop() {
             if (E.Shortest) break;
             continue;
         }
-        if (E.PktDump) ff::av_pkt_dump_log2(nullptr, AV_LOG_INFO, pkt, E.HexDump, ic->streams[pkt->stream_index]);
+        if (E.PktDump)
+            ff::av_pkt_dump_log2(nullptr, AV_LOG_INFO, pkt, E.HexDump, ic->streams[pkt->stream_index]);
         const TInputFileState& state = Files[static_cast<size_t>(file)];
         if (pkt->stream_index >= state.StreamCount ||
             Ist[static_cast<size_t>(state.FirstStream + pkt->stream_index)].Available) {
@@ -140,7 +141,8 @@ void TTranscoder::Loop() {
         const bool beforeStart = ist.StartPoint != NoPts && pkt->dts != NoPts &&
                                  ToMicroseconds(pkt->dts, ist.St->time_base) < ist.StartPoint;
         if (ProcessPacket(ist, pkt) < 0 && !beforeStart) {
-            const std::string msg = Format("Error while decoding stream #%d.%d", ist.FileIndex, ist.StreamIndex);
+            const std::string msg =
+                Format("Error while decoding stream #%d.%d", ist.FileIndex, ist.StreamIndex);
             ff::av_packet_unref(pkt);
             if (E.ExitOnError) E.Fail(msg);
             if (E.Verbose >= 0) E.Log(1, msg);
@@ -265,7 +267,8 @@ int TTranscoder::DecodeAudio(TInputStream& ist, AVPacket* pkt) {
         if (received < 0) return -1;
         ist.Pts = ist.NextPts;
         if (DecodedFrame->sample_rate > 0)
-            ist.NextPts += static_cast<int64_t>(AV_TIME_BASE) * DecodedFrame->nb_samples / DecodedFrame->sample_rate;
+            ist.NextPts +=
+                static_cast<int64_t>(AV_TIME_BASE) * DecodedFrame->nb_samples / DecodedFrame->sample_rate;
         EmulateRate(ist);
         if (!CutBeforeStart(ist, DecodedFrame)) {
             ff::av_frame_unref(DecodedFrame);
@@ -312,7 +315,8 @@ int TTranscoder::DecodeSubtitle(TInputStream& ist, AVPacket* pkt) {
     int got = 0;
     if (ff::avcodec_decode_subtitle2(ist.Dec, &sub, &got, pkt) < 0) return -1;
     if (!got) return 0;
-    const std::unique_ptr<AVSubtitle, void (*)(AVSubtitle*)> release(&sub, [](AVSubtitle* s) { ff::avsubtitle_free(s); });
+    const std::unique_ptr<AVSubtitle, void (*)(AVSubtitle*)> release(
+        &sub, [](AVSubtitle* s) { ff::avsubtitle_free(s); });
     if (E.StartTime == 0 || ist.Pts >= E.StartTime)
         for (TOutputStream& ost : Ost)
             if (&Ist[static_cast<size_t>(ost.SourceIndex)] == &ist && ost.EncodingNeeded)
@@ -434,7 +438,8 @@ void TTranscoder::CopyPacket(TInputStream& ist, const AVPacket* pkt) {
 void TTranscoder::EmulateRate(const TInputStream& ist) const {
     if (!E.RateEmulation) return;
     const int64_t elapsed = ff::av_gettime() - ist.Start;
-    if (ist.Pts > elapsed + 1000) std::this_thread::sleep_for(std::chrono::milliseconds((ist.Pts - elapsed) / 1000));
+    if (ist.Pts > elapsed + 1000)
+        std::this_thread::sleep_for(std::chrono::milliseconds((ist.Pts - elapsed) / 1000));
 }
 
 void TTranscoder::FlushEncoders(TInputStream& ist) {
@@ -518,7 +523,12 @@ void TTranscoder::WritePacket(TOutputStream& ost, AVPacket* pkt) {
         pkt->stream_index = ost.StreamIndex;
     }
     if (pkt->pts != NoPts || pkt->dts != NoPts) {
-        const int64_t end = (pkt->pts != NoPts ? pkt->pts : pkt->dts) + std::max<int64_t>(pkt->duration, 0);
+        int64_t duration = std::max<int64_t>(pkt->duration, 0);
+        // Video encoders leave the duration out; the pass stamps pictures one tick of the
+        // encoder's time base apart, so the last picture still counts to the end of the output.
+        if (duration == 0 && ost.EncodingNeeded && ost.Enc->codec_type == AVMEDIA_TYPE_VIDEO)
+            duration = ff::av_rescale_q(1, ost.Enc->time_base, ost.St->time_base);
+        const int64_t end = (pkt->pts != NoPts ? pkt->pts : pkt->dts) + duration;
         ost.Position = std::max(ost.Position, static_cast<double>(end) * av_q2d(ost.St->time_base));
     }
     AVFormatContext* oc = E.OutputFiles[static_cast<size_t>(ost.FileIndex)];
@@ -553,10 +563,11 @@ void TTranscoder::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle&
         std::copy_n(SubtitleBuffer.data(), size, out->data);
         out->stream_index = ost.StreamIndex;
         out->pts = ff::av_rescale_q(pts, ist.St->time_base, ost.St->time_base);
-        if (dvb) out->pts += 90 * static_cast<int64_t>(i == 0 ? sub.start_display_time : sub.end_display_time);
+        if (dvb)
+            out->pts += 90 * static_cast<int64_t>(i == 0 ? sub.start_display_time : sub.end_display_time);
         out->dts = out->pts;
-        out->duration =
-            ff::av_rescale_q(sub.end_display_time - sub.start_display_time, AVRational{1, 1000}, ost.St->time_base);
+        out->duration = ff::av_rescale_q(sub.end_display_time - sub.start_display_time, AVRational{1, 1000},
+                                         ost.St->time_base);
         WritePacket(ost, out);
         ++ost.FrameNumber;
     }

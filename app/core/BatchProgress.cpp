@@ -16,13 +16,15 @@ int TBatchProgress::EndedCount() const {
 void TBatchProgress::Update(int task, int64_t doneMs, int64_t totalMs) {
     TTask& t = FTasks.at(static_cast<size_t>(task));
     if (t.Ended) return;
-    t.DoneMs = std::max<int64_t>(doneMs, 0);
+    // what a task has converted stays converted, whatever a later report says
+    t.DoneMs = std::max(t.DoneMs, doneMs);
     if (t.TotalMs < 0 && totalMs > 0) t.TotalMs = totalMs;
 }
 
 void TBatchProgress::End(int task, bool converted) {
     TTask& t = FTasks.at(static_cast<size_t>(task));
-    if (converted && t.TotalMs > 0) t.DoneMs = t.TotalMs;
+    // a task that ran past the estimate of its duration keeps all it converted
+    if (converted && t.TotalMs > 0) t.DoneMs = std::max(t.DoneMs, t.TotalMs);
     t.TotalMs = t.DoneMs;
     t.Ended = true;
 }

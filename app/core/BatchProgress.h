@@ -14,10 +14,11 @@ class TBatchProgress {
     int TaskCount() const { return static_cast<int>(FTasks.size()); }
     int EndedCount() const;
     // A progress report of a running task. A reported total is taken only when none was known:
-    // the caller's estimate may account for trimming that the reported total does not.
+    // the caller's estimate may account for trimming that the reported total does not. A report
+    // below an earlier one leaves the task's converted time as it was.
     void Update(int task, int64_t doneMs, int64_t totalMs);
-    // The task ended. A converted task counts its whole duration as done; any other leaves what
-    // it did not convert out of the batch.
+    // The task ended. A converted task counts its whole duration as done (or what it converted,
+    // when that is more); any other leaves what it did not convert out of the batch.
     void End(int task, bool converted);
 
     void Pause(double now);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(BatchProgress, TheTimeLeftIsTheMediaLeftAtTheSpeedSoFar) {
@@ -63,6 +65,38 @@ TEST(BatchProgress, AKnownDurationIsNotReplacedByTheReportedTotal) {
     TBatchProgress batch({3000}, 0.0);
     batch.Update(0, 1000, 10000);
     EXPECT_DOUBLE_EQ(batch.RemainingSeconds(1.0), 2.0);
+}
+
+// The run's percent only grows while its tasks run and end: a report below an earlier one, or a
+// task that converted more than the estimate of its duration, takes nothing back.
+TEST(BatchProgress, ThePercentNeverRunsBackwards) {
+    struct TStep {
+        int Task;
+        int64_t DoneMs; // -1: the task ends converted
+        int Percent;
+    };
+    const struct {
+        const char* Name;
+        std::vector<int64_t> Totals;
+        std::vector<TStep> Steps;
+    } cases[] = {
+        {"a lower report", {10000, 10000}, {{0, 5000, 25}, {0, 3000, 25}, {0, 6000, 30}, {0, -1, 50}}},
+        {"a task longer than its estimate",
+         {5000, 10000},
+         {{0, 4000, 26}, {0, 5900, 37}, {0, -1, 37}, {1, 1000, 43}, {1, -1, 100}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBatchProgress batch(c.Totals, 0.0);
+        for (size_t i = 0; i < c.Steps.size(); ++i) {
+            const TStep& step = c.Steps[i];
+            if (step.DoneMs < 0)
+                batch.End(step.Task, true);
+            else
+                batch.Update(step.Task, step.DoneMs, c.Totals[static_cast<size_t>(step.Task)]);
+            EXPECT_EQ(batch.Percent(), step.Percent) << "step " << i;
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The crop editor on generated fixtures: opening from the menus with the record's crop shown in
 // screen pixels, stepping the spin edits, dragging the rubber band with the mouse, Ok writing even
-// source crops and the zoom mode, a file without a picture, and the borders found in a letterboxed
-// clip.
+// source crops and the zoom mode, the last picture at the slider's end, a file without a picture,
+// and the borders found in a letterboxed clip.
 #include "Application.h"
 #include "CropEditor.h"
 #include "FFmpeg/Engine.h"
@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -51,7 +52,8 @@ void Click(TfrmCrop* crop, const char* name) {
 
 // Opens the editor through Crop of the Edit menu or of the list's context menu and runs `inside`
 // while it is shown.
-void WithEditor(TfrmMain& window, const std::function<void(TfrmCrop*)>& inside, bool fromContextMenu = false) {
+void WithEditor(TfrmMain& window, const std::function<void(TfrmCrop*)>& inside,
+                bool fromContextMenu = false) {
     QAction* crop = nullptr;
     for (QAction* action : (fromContextMenu ? window.ContextMenu() : window.EditMenu())->actions())
         if (action->text() == QStringLiteral("&Crop")) crop = action;
@@ -74,8 +76,12 @@ QString LetterboxedClip(const QString& folder) {
     engine.OnLog = [](TCustomFFmpeg*, int, const std::string&) {};
     if (!engine.OpenInput(Fixture("mpeg4_mp3.avi").toStdWString())) return {};
     // the fixture's right-hand colour bars are nearly black themselves; they are cut off first
-    for (const auto& [option, value] : {std::pair{"an", ""}, {"cropright", "80"}, {"vcodec", "mpeg4"},
-                                        {"qscale", "4"}, {"padtop", "40"}, {"padbottom", "40"}})
+    for (const auto& [option, value] : {std::pair{"an", ""},
+                                        {"cropright", "80"},
+                                        {"vcodec", "mpeg4"},
+                                        {"qscale", "4"},
+                                        {"padtop", "40"},
+                                        {"padbottom", "40"}})
         engine.ParseOption(option, value);
     if (engine.OpenOutput(file.toStdWString()) <= 0) return {};
     engine.Start(false);
@@ -101,6 +107,7 @@ class CropEditorTest : public QObject {
     void okWritesEvenSourceCropsAndTheZoomMode();
     void theSpinEditsMoveTheTrackerAndStopAtItsMinimum();
     void draggingTheTrackerMovesTheSpinEdits();
+    void theSlidersEndShowsTheLastPicture();
     void aFileWithoutPictureCropsNothing();
     void detectBordersFindsTheLetterbox();
     void aTrimmedAndCroppedJobConvertsToThatPartAndArea();
@@ -114,29 +121,32 @@ void CropEditorTest::opensWithTheRecordsCropInScreenPixels() {
     TJobItem* job = window->findChild<TJobListView*>()->Job(0);
     job->Record.CropLeft = 8;
     job->Record.CropTop = 24;
-    WithEditor(*window, [&](TfrmCrop* crop) {
-        QCOMPARE(crop->windowTitle(), QStringLiteral("Crop"));
-        QCOMPARE(crop->size(), QSize(615, 435));
-        QCOMPARE(crop->VideoWidth(), 320);
-        QCOMPARE(crop->VideoHeight(), 240);
-        // 320 x 240 fills the height of 370 x 253: 338 wide, 16 pixels of sky blue either side
-        const TScreenRect picture = crop->State().Picture;
-        QCOMPARE(picture.Width, 338);
-        QCOMPARE(picture.Height, 253);
-        // 8 source pixels are 8.45 on screen, 24 are 25.3
-        QCOMPARE(Spin(crop, "spedLeft")->value(), 8);
-        QCOMPARE(Spin(crop, "spedUp")->value(), 25);
-        QCOMPARE(Spin(crop, "spedDown")->value(), 0);
-        auto* tracker = crop->findChild<TRectTracker*>();
-        QVERIFY(tracker->isVisible());
-        QCOMPARE(tracker->geometry(), QRect(picture.Left + 8, picture.Top + 25, 330, 228));
-        QCOMPARE(LabelText(crop, "lblLength"), QStringLiteral("2.037 Second"));
-        QVERIFY(crop->SlideshowRunning());
-        // the slideshow moves on through the file
-        QTRY_VERIFY_WITH_TIMEOUT(LabelText(crop, "lblPTS") != QStringLiteral("0.000"), 5000);
-        Click(crop, "imgbtnpause");
-        QTRY_VERIFY(!crop->SlideshowRunning());
-    }, true);
+    WithEditor(
+        *window,
+        [&](TfrmCrop* crop) {
+            QCOMPARE(crop->windowTitle(), QStringLiteral("Crop"));
+            QCOMPARE(crop->size(), QSize(615, 435));
+            QCOMPARE(crop->VideoWidth(), 320);
+            QCOMPARE(crop->VideoHeight(), 240);
+            // 320 x 240 fills the height of 370 x 253: 338 wide, 16 pixels of sky blue either side
+            const TScreenRect picture = crop->State().Picture;
+            QCOMPARE(picture.Width, 338);
+            QCOMPARE(picture.Height, 253);
+            // 8 source pixels are 8.45 on screen, 24 are 25.3
+            QCOMPARE(Spin(crop, "spedLeft")->value(), 8);
+            QCOMPARE(Spin(crop, "spedUp")->value(), 25);
+            QCOMPARE(Spin(crop, "spedDown")->value(), 0);
+            auto* tracker = crop->findChild<TRectTracker*>();
+            QVERIFY(tracker->isVisible());
+            QCOMPARE(tracker->geometry(), QRect(picture.Left + 8, picture.Top + 25, 330, 228));
+            QCOMPARE(LabelText(crop, "lblLength"), QStringLiteral("2.037 Second"));
+            QVERIFY(crop->SlideshowRunning());
+            // the slideshow moves on through the file
+            QTRY_VERIFY_WITH_TIMEOUT(LabelText(crop, "lblPTS") != QStringLiteral("0.000"), 5000);
+            Click(crop, "imgbtnpause");
+            QTRY_VERIFY(!crop->SlideshowRunning());
+        },
+        true);
     // the window is kept, and closing it let go of the file
     QCOMPARE(window->CropEditor()->Component().TaskCount(), 0);
 }
@@ -144,10 +154,14 @@ void CropEditorTest::opensWithTheRecordsCropInScreenPixels() {
 void CropEditorTest::okWritesEvenSourceCropsAndTheZoomMode_data() {
     QTest::addColumn<QString>("zoomBefore");
     QTest::addColumn<QString>("zoomAfter");
-    QTest::newRow("unknown text becomes full") << "ylbox" << "full";
-    QTest::newRow("letterbox stays") << "lbox" << "lbox";
-    QTest::newRow("original size stays") << "orig" << "orig";
-    QTest::newRow("centred stays") << "cent" << "cent";
+    QTest::newRow("unknown text becomes full") << "ylbox"
+                                               << "full";
+    QTest::newRow("letterbox stays") << "lbox"
+                                     << "lbox";
+    QTest::newRow("original size stays") << "orig"
+                                         << "orig";
+    QTest::newRow("centred stays") << "cent"
+                                   << "cent";
 }
 
 void CropEditorTest::okWritesEvenSourceCropsAndTheZoomMode() {
@@ -260,6 +274,32 @@ void CropEditorTest::draggingTheTrackerMovesTheSpinEdits() {
     QCOMPARE(job->Record.CropBottom, 38);
     QCOMPARE(job->Record.CropLeft % 2, 0);
     QCOMPARE(job->Record.CropRight % 2, 0);
+}
+
+// The slider's end (where the slideshow stops) asks for the file's duration, which lies after the
+// last picture's time: the preview shows that picture, the square at its 50th step, not black.
+void CropEditorTest::theSlidersEndShowsTheLastPicture() {
+    TProgramFolder folder;
+    const auto window = WindowWith(folder, Fixture("mpeg4_mp3.avi"));
+    QVERIFY(window);
+    WithEditor(*window, [&](TfrmCrop* crop) {
+        Click(crop, "imgbtnpause");
+        QTRY_VERIFY(!crop->SlideshowRunning());
+        auto* bar = crop->findChild<QSlider*>(QStringLiteral("trcPreview"));
+        bar->setValue(bar->maximum());
+        QCOMPARE(LabelText(crop, "lblPTS"), QStringLiteral("2.037"));
+        const QImage preview = crop->findChild<TCropPicture*>(QStringLiteral("imgPreview"))->grab().toImage();
+        const TScreenRect fitted = CropPictureRect(320, 240);
+        const int row = fitted.Top + fitted.Height / 2;
+        int edge = -1;
+        for (int x = fitted.Left; x < fitted.Right() && edge < 0; ++x)
+            if (qRed(preview.pixel(x, row)) > 230 && qGreen(preview.pixel(x, row)) > 230 &&
+                qBlue(preview.pixel(x, row)) > 230)
+                edge = x - fitted.Left;
+        const int expected = 49 * 4 * fitted.Width / 320;
+        QVERIFY2(std::abs(edge - expected) <= 2,
+                 qPrintable(QStringLiteral("edge %1, expected %2").arg(edge).arg(expected)));
+    });
 }
 
 void CropEditorTest::aFileWithoutPictureCropsNothing() {

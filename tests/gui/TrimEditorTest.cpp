@@ -1,6 +1,7 @@
 // The trim editor with the real player on generated fixtures: opening from the menus, the fields'
 // mask and checks with their warnings, Reset, Ok writing the record and the column, taking the
-// player's position, and a conversion of the result that lasts exactly the chosen part.
+// player's position, the last picture as the still of the file's end, and a conversion of the
+// result that lasts exactly the chosen part.
 #include "Application.h"
 #include "AVProbe.h"
 #include "DUvuviZOD.h"
@@ -83,6 +84,8 @@ class TrimEditorTest : public QObject {
     void theMaskTakesDigitsOnly();
     void resetWritesTheWholeFileAtOnce();
     void setStartHereTakesThePictureOnScreen();
+    void theEndStillIsTheFilesLastPicture_data();
+    void theEndStillIsTheFilesLastPicture();
     void theResultConvertsToTheChosenPart();
     void screenshots();
 };
@@ -304,6 +307,36 @@ void TrimEditorTest::setStartHereTakesThePictureOnScreen() {
         QCOMPARE(trim->StartMs(), int64_t(1000));
         QCOMPARE(Field(trim, "maskedtStartTime")->displayText(), QStringLiteral("00:00:01"));
         QCOMPARE(Field(trim, "maskedtLength")->displayText(), QStringLiteral("00:00:01"));
+    });
+}
+
+void TrimEditorTest::theEndStillIsTheFilesLastPicture_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("key frames only") << "video_only.mkv";
+    // its sound ends after the pictures, so the end kept lies past the last picture's time
+    QTest::newRow("one key frame") << "h264_aac.mp4";
+    QTest::newRow("B-frames") << "bframes.mp4";
+}
+
+// The end kept is the file's end: its still is the last picture (the square's 50th step), not
+// black.
+void TrimEditorTest::theEndStillIsTheFilesLastPicture() {
+    QFETCH(QString, fixture);
+    TProgramFolder folder;
+    const auto window = WindowWith(folder, Fixture(fixture.toLatin1().constData()));
+    QVERIFY(window);
+    WithEditor(*window, [&](TfrmTrim* trim) {
+        QCOMPARE(trim->EndMs(), trim->DurationMs());
+        QVERIFY(trim->DurationMs() >= 2000);
+        const QImage still = trim->findChild<QLabel*>(QStringLiteral("imgEndStill"))->pixmap().toImage();
+        QVERIFY(!still.isNull());
+        // the left edge of the white square on the middle row, scaled from the 320 pixels wide picture
+        int edge = -1;
+        for (int x = 0; x < still.width() && edge < 0; ++x)
+            if (qGreen(still.pixel(x, still.height() / 2)) > 220) edge = x;
+        const int expected = 49 * 4 * still.width() / 320;
+        QVERIFY2(std::abs(edge - expected) <= 2,
+                 qPrintable(QStringLiteral("edge %1, expected %2").arg(edge).arg(expected)));
     });
 }
 

@@ -121,14 +121,66 @@ TEST_F(ProbeFrames, TheSamePositionAgainIsAnsweredFromTheCacheWithoutReading) {
     EXPECT_NEAR(SquareLeftEdge(Probe.LastFrame()), ExpectedEdge(960000), 2);
 }
 
-TEST_F(ProbeFrames, PastTheEndGivesBlackAndTheSameRequestIsAnsweredFromTheEndState) {
-    for (const char* fixture : {"h264_aac.mp4", "video_only.mkv", "mpeg4_mp3.avi"}) {
+// Any time from the last picture's on shows the last picture: the end a trim keeps, the file's
+// duration, and past it. The fixtures have their last key frame before the last picture (the
+// H.264 one only at the start); the program stream seeks by time stamps alone; "bframes.mp4"
+// holds its last picture in the decoder until the end of the file, and its sound runs a little
+// past the pictures.
+TEST_F(ProbeFrames, ATimeAtOrAfterTheLastPictureGivesTheLastPicture) {
+    for (const char* fixture :
+         {"video_only.mkv", "mpeg4_mp3.avi", "h264_aac.mp4", "mpeg2_mp2.mpg", "bframes.mp4"}) {
+        SCOPED_TRACE(fixture);
+        // the last picture, decoded one after the other from the start
+        Load(fixture);
+        TBitmap last;
+        int64_t lastTime = -1;
+        for (FrameAt(0); Probe.CacheValid(); Probe.NextFrame(-1)) {
+            last.Assign(Probe.LastFrame());
+            lastTime = Probe.FramePTS();
+        }
+        ASSERT_EQ(lastTime, 2000000 - FrameUs);
+        ASSERT_NEAR(SquareLeftEdge(last), ExpectedEdge(lastTime), 2);
+        TFileStreamInfo info;
+        ASSERT_TRUE(Probe.GetFileStreamInfo(info));
+        // the time the editors ask for at the end of the file
+        const int64_t duration = info.Duration;
+        ASSERT_GT(duration, lastTime + 1);
+
+        for (const int64_t position : {lastTime, lastTime + 1, duration - 1, duration, PastTheEnd}) {
+            SCOPED_TRACE(position);
+            Load(fixture); // nothing decoded yet: the probe has to seek
+            const TBitmap& bitmap = FrameAt(position);
+            EXPECT_EQ(Probe.FramePTS(), lastTime);
+            EXPECT_TRUE(SamePixels(bitmap, last));
+            EXPECT_FALSE(Probe.AtEnd());
+        }
+
+        // one request after another, decoding on where the probe can: the picture's own time,
+        // then later ones once the decoder has given up all it had; the same one again is
+        // answered from the cache
+        Load(fixture);
+        FrameAt(lastTime - 10 * FrameUs);
+        EXPECT_TRUE(SamePixels(FrameAt(lastTime), last));
+        EXPECT_TRUE(SamePixels(FrameAt(lastTime + 1), last));
+        EXPECT_TRUE(SamePixels(FrameAt(duration - 1), last));
+        const TFrameAccessCounts before = Probe.FrameAccessCounts();
+        EXPECT_TRUE(SamePixels(FrameAt(duration - 1), last));
+        EXPECT_EQ(Probe.FrameAccessCounts().PacketReads, before.PacketReads);
+        EXPECT_EQ(Probe.FrameAccessCounts().Seeks, before.Seeks);
+        EXPECT_TRUE(SamePixels(FrameAt(PastTheEnd), last));
+        EXPECT_EQ(Probe.FramePTS(), lastTime);
+    }
+}
+
+// After the last picture the next frame is the end: a black bitmap and the end state, which
+// answers another request for the next frame without reading.
+TEST_F(ProbeFrames, TheNextFrameAfterTheLastPictureIsTheEnd) {
+    for (const char* fixture : {"h264_aac.mp4", "video_only.mkv", "bframes.mp4"}) {
         SCOPED_TRACE(fixture);
         Load(fixture);
-        ASSERT_NE(SquareLeftEdge(FrameAt(0)), -1); // a picture that must be painted over
-
+        FrameAt(PastTheEnd);
         TLibraryLogCapture log;
-        const TBitmap& end = Probe.GetFrameBitmap(-1, PastTheEnd);
+        const TBitmap& end = Probe.NextFrame(-1);
         EXPECT_FALSE(Probe.CacheValid());
         EXPECT_TRUE(Probe.AtEnd());
         EXPECT_EQ(Probe.LastErrMsg(), "stream eof reached.");
@@ -139,11 +191,11 @@ TEST_F(ProbeFrames, PastTheEndGivesBlackAndTheSameRequestIsAnsweredFromTheEndSta
         EXPECT_EQ(Probe.FramePTS(), -1);
 
         const TFrameAccessCounts before = Probe.FrameAccessCounts();
-        Probe.GetFrameBitmap(-1, PastTheEnd);
+        EXPECT_TRUE(IsBlack(Probe.NextFrame(-1)));
         EXPECT_EQ(Probe.FrameAccessCounts().PacketReads, before.PacketReads);
         EXPECT_EQ(Probe.FrameAccessCounts().Seeks, before.Seeks);
         EXPECT_EQ(Probe.LastErrMsg(), "stream eof reached.");
-        EXPECT_TRUE(IsBlack(end));
+        EXPECT_TRUE(Probe.AtEnd());
 
         // a position inside the file seeks again and clears the end state
         EXPECT_NEAR(SquareLeftEdge(FrameAt(0)), 0, 2);
@@ -230,7 +282,10 @@ TEST_F(ProbeFrames, TimesCountFromTheStreamsStart) {
     EXPECT_NEAR(SquareLeftEdge(Probe.LastFrame()), ExpectedEdge(480000), 2);
     Probe.NextFrame(-1);
     EXPECT_EQ(Probe.FramePTS(), 480000 + FrameUs);
-    EXPECT_TRUE(IsBlack(Probe.GetFrameBitmap(-1, 2 * 1000000 + 10 * FrameUs)));
+    // past the stream's end (from the file's start it would be 0.4 s): its last picture
+    FrameAt(2 * 1000000 + 10 * FrameUs);
+    EXPECT_EQ(Probe.FramePTS(), 2 * 1000000 - FrameUs);
+    EXPECT_NEAR(SquareLeftEdge(Probe.LastFrame()), ExpectedEdge(2 * 1000000 - FrameUs), 2);
 }
 
 TEST_F(ProbeFrames, AFileWithANameOutsideTheLocaleEncodingDecodes) {

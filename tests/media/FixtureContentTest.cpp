@@ -41,7 +41,7 @@ class FixtureContent : public ::testing::Test {
 
 TEST_F(FixtureContent, TheSquareMovesOneStepPerFrameInEveryVideoCodec) {
     const char* fixtures[] = {"mpeg4_mp3.avi",  "h264_aac.mp4", "mpeg2_mp2.mpg", "ntsc.mp4",
-                              "video_only.mkv", "odd_size.mkv", "seq%03d.png"};
+                              "video_only.mkv", "odd_size.mkv", "seq%03d.png",   "bframes.mp4"};
     for (const char* name : fixtures) {
         SCOPED_TRACE(name);
         std::vector<int> edges;
@@ -54,6 +54,22 @@ TEST_F(FixtureContent, TheSquareMovesOneStepPerFrameInEveryVideoCodec) {
         for (size_t k = 0; k < edges.size(); ++k)
             EXPECT_NEAR(edges[k], static_cast<int>(k) * SquareStep, 2) << "frame " << k;
     }
+}
+
+// The pictures between the reference pictures are B-frames, which a decoder gives out of the
+// order it reads them in.
+TEST_F(FixtureContent, TheBFramesFixtureHoldsBFrames) {
+    int bFrames = 0;
+    int frames = 0;
+    const TDecodeReport report =
+        DecodeMedia(FixtureURL("bframes.mp4"), [&](int stream, const AVFrame& frame) {
+            if (stream != 0) return;
+            ++frames;
+            if (frame.pict_type == AV_PICTURE_TYPE_B) ++bFrames;
+        });
+    ASSERT_TRUE(report.Opened);
+    EXPECT_EQ(frames, 50);
+    EXPECT_GE(bFrames, 25);
 }
 
 TEST_F(FixtureContent, EachAudioStreamCarriesItsTone) {

@@ -115,7 +115,13 @@ const TFixtureCase Fixtures[] = {
      {StandardVideo,
       Audio(AV_CODEC_ID_AAC),
       {.Type = AVMEDIA_TYPE_SUBTITLE, .Codec = AV_CODEC_ID_SUBRIP, .Frames = 2}}},
-    {"six_seconds.mkv", "matroska,webm", 0.0, 6.0, {Video(AV_CODEC_ID_MPEG4, 150), Audio(AV_CODEC_ID_MP3)}, "", 6.0},
+    {"six_seconds.mkv",
+     "matroska,webm",
+     0.0,
+     6.0,
+     {Video(AV_CODEC_ID_MPEG4, 150), Audio(AV_CODEC_ID_MP3)},
+     "",
+     6.0},
     {"odd_size.mkv", "matroska,webm", 0.0, Seconds, {Video(AV_CODEC_ID_MPEG4, 50, {25, 1}, 322, 242)}},
     {"vidéo ñ 测试.mkv", "matroska,webm", 0.0, Seconds, {StandardVideo, Audio(AV_CODEC_ID_AAC)}},
     {"still.png", "png_pipe", NotReported, NotReported, {Video(AV_CODEC_ID_PNG, 1)}},
@@ -126,6 +132,11 @@ const TFixtureCase Fixtures[] = {
     {"size718x404.mpg", "mpeg", 0.54, 0.92, {Video(AV_CODEC_ID_MPEG2VIDEO, 25, {25, 1}, 718, 404)}},
     {"size720x405.mpg", "mpeg", 0.54, 0.96, {Video(AV_CODEC_ID_MPEG2VIDEO, 25, {25, 1}, 720, 405)}},
     {"program.ts", "mpegts", 0.04, 1.0, {WithId(Video(AV_CODEC_ID_MPEG2VIDEO, 25), 0x100)}},
+    {"bframes.mp4",
+     "mov,mp4,m4a,3gp,3g2,mj2",
+     0.0,
+     Seconds,
+     {Undetermined(StandardVideo), Undetermined(Audio(AV_CODEC_ID_AAC))}},
 };
 
 void PrintTo(const TFixtureCase& fixture, std::ostream* out) {

@@ -84,6 +84,14 @@ TStreamDescription Letterboxed() {
     return stream;
 }
 
+// Two B-frames between reference pictures: a decoder gives each picture later than it reads it and
+// its last one only when drained at the end of the file.
+TStreamDescription BFrames() {
+    TStreamDescription stream = Video("mpeg4");
+    stream.PrivateOptions = {{"bf", "2"}};
+    return stream;
+}
+
 TStreamDescription X264() {
     TStreamDescription stream = Video("libx264");
     stream.PrivateOptions = {{"preset", "ultrafast"}};
@@ -139,6 +147,7 @@ std::vector<TMediaDescription> MediaFixtures() {
         {.FileName = L"rotated90.mp4", .Streams = {TurnedCornerMark(90)}},
         {.FileName = L"letterboxed.mkv", .Seconds = 1.0, .Streams = {Letterboxed()}},
         {.FileName = L"wide720x400.mkv", .Seconds = 1.0, .Streams = {Video("mpeg4", {25, 1}, 720, 400)}},
+        {.FileName = L"bframes.mp4", .Streams = {BFrames(), Audio("aac")}},
     };
 }
 
