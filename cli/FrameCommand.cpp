@@ -76,13 +76,19 @@ int RunFrame(const TFrameArgs& args) {
         return 1;
     }
     const TBitmap* bitmap = &probe.GetFrameBitmap(-1, std::llround(args.At * 1000000));
+    int64_t lastPts = -1;
     for (int index = 0; index <= args.Next; ++index) {
         if (index > 0) bitmap = &probe.NextFrame(-1);
         // the probe answers every request with a bitmap; only a valid cache means a decoded frame
         if (!probe.CacheValid()) {
-            std::cerr << probe.LastErrMsg() << "\n";
+            if (index > 0 && lastPts >= 0)
+                std::cerr << args.File << ": picture " << index << " of --next would come after the last picture (at "
+                          << TimeToText(lastPts) << ")\n";
+            else
+                std::cerr << probe.LastErrMsg() << "\n";
             return 1;
         }
+        lastPts = probe.FramePTS();
         const std::string fileName = index == 0 ? args.Output : NumberedFileName(args.Output, index);
         if (!WriteFrame(probe, *bitmap, fileName, args.Quality)) return 1;
     }

@@ -159,9 +159,9 @@ TEST_F(CliFrame, FailuresExitWithTheProbesMessage) {
          Fixture("video_only.mkv") + ": --at 5: a time that is not a finite time within the file (0 to "
                                      "00:00:02.000)\n",
          {}},
-        // the frames up to the end are written, then the run fails
+        // the frames up to the end are written, then the run fails naming the last picture
         {Quote(Fixture("video_only.mkv")) + " --at 1.92 --next 3",
-         "stream eof reached.\n",
+         Fixture("video_only.mkv") + ": picture 2 of --next would come after the last picture (at 00:00:01.960)\n",
          {"out-1.bmp", "out.bmp"}}, // sorted by name
     };
     for (const auto& c : cases) {
