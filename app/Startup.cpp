@@ -4,8 +4,10 @@
 #include "Cover.h"
 #include "MainWindow.h"
 #include "Platform.h"
+#include "SettingsSize.h"
 #include "WideText.h"
 
+#include <QMessageBox>
 #include <QTimer>
 
 std::vector<std::wstring> ArgumentFiles(int argc, char** argv) {
@@ -22,9 +24,14 @@ TfrmMain* StartVelmora(const std::vector<std::wstring>& files, TAppLocations loc
     cover->show();
     cover->repaint();
     SetApplicationTitle(QStringLiteral("Velmora Video Converter"));
+    const std::string setAside = SetAsideOversizedSettings(TGlobalObject(locations).SettingsFile());
     auto* window = new TfrmMain(std::move(locations));
     cover->SetMainWindow(window);
     window->show();
+    if (!setAside.empty())
+        QTimer::singleShot(0, window, [window, setAside] {
+            QMessageBox::warning(window, ApplicationTitle(), QString::fromStdString(setAside));
+        });
     if (!files.empty()) QTimer::singleShot(0, window, [window, files] { window->AddPathNames(files); });
     return window;
 }

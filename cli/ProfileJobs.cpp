@@ -4,6 +4,7 @@
 #include "FormatProfile.h"
 #include "JobEdits.h"
 #include "Platform.h"
+#include "SettingsSize.h"
 
 #include <filesystem>
 #include <iostream>
@@ -44,6 +45,8 @@ std::string UseProfileFiles(TGlobalObject& global, const std::string& settingsFi
                (settings / TGlobalObject::SettingsFileName).string() + ")";
     if (!fs::is_directory(settings.parent_path()))
         return "settings folder not found: " + settings.parent_path().string();
+    if (const std::string setAside = SetAsideOversizedSettings(global.SettingsFile()); !setAside.empty())
+        std::cerr << "Warning: " << setAside << "\n";
     return {};
 }
 
