@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <pthread.h>
+#include <cerrno>
+#include <algorithm>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -16,7 +18,9 @@ std::atomic<int> LogThreshold = 1;
 
 namespace {
 
-// Applies a priority to the calling thread. A thread that keeps the priority it inherited still
+// Applies a priority to the calling thread as an offset from the nice value it inherited from the
+// process: "normal" keeps it, so a caller who started the program under nice keeps that choice,
+// and no thread ever runs above the process. A thread that keeps the priority it inherited still
 // converts correctly, so a refused change is not an error.
 void ApplyThreadPriority(TConvertPriority priority) {
     if (priority == tpIdle) {
@@ -24,9 +28,15 @@ void ApplyThreadPriority(TConvertPriority priority) {
         pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
         return;
     }
-    const int nice = priority == tpLowest ? 10 : priority == tpLower ? 5 : 0;
+    const int offset = priority == tpLowest ? 10 : priority == tpLower ? 5 : 0;
+    if (offset == 0) return;
     // On this system a thread id names one thread, so only the worker's priority changes.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice);
+    const auto thread = static_cast<id_t>(gettid());
+    errno = 0;
+    const int inherited = getpriority(PRIO_PROCESS, thread);
+    if (inherited == -1 && errno != 0) return;
+    constexpr int LowestNice = 19;
+    setpriority(PRIO_PROCESS, thread, std::min(inherited + offset, LowestNice));
 }
 
 } // namespace
