@@ -279,6 +279,10 @@ void TJobListView::keyPressEvent(QKeyEvent* event) {
         ToggleCheck(currentItem());
         return;
     }
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && currentItem()) {
+        emit DeleteRequested();
+        return;
+    }
     QTreeWidget::keyPressEvent(event);
 }
 

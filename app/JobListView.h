@@ -54,6 +54,8 @@ class TJobListView : public QTreeWidget {
     void RowDoubleClicked(int row);
     void PathsDropped(const QStringList& paths);
     void CheckChanged(int row);
+    // The Delete key on a row: the window removes the selected row as Remove does.
+    void DeleteRequested();
 
   protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,

@@ -55,6 +55,9 @@ TfrmMain::TfrmMain(TAppLocations locations, QWidget* parent)
     });
     connect(FJobList, &TJobListView::PathsDropped, this, &TfrmMain::AddPaths);
     connect(FJobList, &TJobListView::CheckChanged, this, &TfrmMain::RefreshDestinations);
+    connect(FJobList, &TJobListView::DeleteRequested, this, [this] {
+        if (FBtnRemove->isEnabled()) btnRemoveClick();
+    });
     BuildPreviewGroup();
     BuildOutputGroup();
     BuildBrand();

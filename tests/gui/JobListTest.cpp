@@ -275,7 +275,9 @@ void JobListTest::removeMovesTheSelection() {
     QTest::mouseClick(remove, Qt::LeftButton);
     QCOMPARE(Column(*list, 0), QStringList{Fixture("audio.wav")});
     QCOMPARE(list->SelectedRow(), 0);
-    QTest::mouseClick(remove, Qt::LeftButton);
+    // the Delete key on the list does what Remove does
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
     QCOMPARE(list->JobCount(), 0);
     QCOMPARE(list->columnCount(), 1);
     QVERIFY(list->isHeaderHidden());
