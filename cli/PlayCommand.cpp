@@ -251,9 +251,11 @@ int RunPlay(const TPlayArgs& args) {
     TOffsetWatch offsets(seekTarget);
     if (args.Seek < 0) offsets.Arm();
     int64_t lastPrinted = -1;
+    int64_t lastSeen = -1;
     // reports arrive on this thread; the offset read is that of the report's refresh or, when the
     // loop was slow to take it, of one a few milliseconds later
-    player.OnPosition = [&lastPrinted, &offsets, &player](TCustomPlayer*, int64_t position) {
+    player.OnPosition = [&lastPrinted, &lastSeen, &offsets, &player](TCustomPlayer*, int64_t position) {
+        lastSeen = std::max(lastSeen, position);
         const std::optional<double> offset = player.AVOffsetMs();
         offsets.Add(position, offset);
         // a few lines a second are enough to follow the playback
@@ -331,6 +333,11 @@ int RunPlay(const TPlayArgs& args) {
         }
         wakeHook.Wake().Wait(longest);
     }
+    // the reports stop at the last picture's time; a file that ended was played to its end (to its
+    // last report when its length is unknown)
+    const int64_t end = timing.Duration > 0 ? std::max(timing.Duration, lastSeen) : lastSeen;
+    if (!stopped && states.Has(psEnd) && end >= 0)
+        std::cout << "position: " << TimeToText(end) << "  end of the file" << std::endl;
     player.Stop(true);
     MainThread::CheckSynchronize();
     states.PrintNew();

@@ -1,6 +1,8 @@
 // velmora-cli play: the states and summary it prints, where it stops, and its failures.
 #include "CliRun.h"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -59,6 +61,15 @@ TEST_P(CliPlayToEndTest, PlaysToTheEndAndCountsEveryPicture) {
     EXPECT_LT(play, end);
     EXPECT_LT(end, stop);
     EXPECT_THAT(r.Out, HasSubstr("position: "));
+    // the end is reported (with the file's length, which no earlier report passes) before the stop
+    EXPECT_THAT(r.Out, ContainsRegex("position: [0-9:.]+  end of the file\n"));
+    EXPECT_LT(r.Out.find("end of the file"), stop);
+    std::vector<std::string> positions;
+    for (size_t at = r.Out.find("position: "); at != std::string::npos; at = r.Out.find("position: ", at + 1))
+        positions.push_back(r.Out.substr(at + 10, 12));
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.back(), *std::max_element(positions.begin(), positions.end()));
+    if (c.Pictures == 50) EXPECT_EQ(positions.back().substr(0, 10), "00:00:02.0") << "the 2 s files end at 2 s";
     EXPECT_THAT(r.Out, HasSubstr("open time: "));
     if (c.Pictures > 0)
         EXPECT_THAT(r.Out, ContainsRegex("pictures late: [0-9]+ of [0-9]+ \\([0-9]+\\.[0-9]%\\)"));
