@@ -115,6 +115,7 @@ void TCustomDUvuviZOD::ClearTasks() {
         std::lock_guard<std::recursive_mutex> lock(FLock);
         FPendingStarts = 0;
     }
+    FHeldInput = nullptr;
     for (int i = 0; i < FTasks.Count(); ++i)
         FTasks.Items(i).Shutdown();
     FTasks.Clear();
@@ -128,33 +129,41 @@ void TCustomDUvuviZOD::ConnectSinks(TFFmpeg& task) {
     task.OnTerminate = [this](TCustomFFmpeg* sender) { DoTerminate(static_cast<TFFmpeg*>(sender)); };
 }
 
+void TCustomDUvuviZOD::ReleaseHeldInput() {
+    if (FHeldInput) FHeldInput->ReleaseFiles();
+    FHeldInput = nullptr;
+}
+
 int TCustomDUvuviZOD::AddTask(const std::wstring& fileName, TInputOptions* inputOptions) {
+    ReleaseHeldInput();
     auto task = std::make_unique<TFFmpeg>();
     task->OnLog = [this](TCustomFFmpeg* sender, int level, const std::string& msg) {
         DoLog(static_cast<TFFmpeg*>(sender), level, msg);
     };
     try {
-        task->Reinitialize();
-        task->SetVerbose(VerboseLevel());
         task->SetPreviewFlags((FPreview ? PreviewFlagWindow : 0) | (FPreviewBitmap ? PreviewFlagBitmap : 0));
         task->OnPreviewBitmap = [this](TCustomFFmpeg* sender, TBitmap* bitmap, int frame, int64_t pts) {
             DoPreviewBitmap(static_cast<TFFmpeg*>(sender), bitmap, frame, pts);
         };
+        task->SourceFile = fileName;
+        task->InputRecordGiven = inputOptions != nullptr;
         if (inputOptions) {
             if (inputOptions->FileName.empty()) inputOptions->FileName = fileName;
             task->SetInputOptions(*inputOptions);
-            task->ApplyInputOptions();
         } else {
             task->ResetInputOptions();
         }
-        if (!task->OpenInput(fileName)) {
+        task->Verbosity = VerboseLevel();
+        if (!task->OpenSource()) {
             task->OnLog = nullptr;
             FLastErrMsg = task->LastError();
             task->Shutdown();
             return -1;
         }
+        // Kept open for TaskProbe until the output is checked.
         task->Probe.AttachContext(task->InputFiles.back());
         ConnectSinks(*task);
+        FHeldInput = task.get();
         return FTasks.Add(std::move(task));
     } catch (const std::exception& e) {
         FLastErrMsg = e.what();
@@ -165,11 +174,14 @@ int TCustomDUvuviZOD::AddTask(const std::wstring& fileName, TInputOptions* input
 
 bool TCustomDUvuviZOD::SetOutputFile(int index, const std::wstring& fileName, TOutputOptions* outputOptions) {
     TFFmpeg& task = FTasks.Items(index);
+    task.TargetFile.clear();
+    task.TargetFound.reset();
+    bool accepted = false;
     try {
+        task.OutputRecordGiven = outputOptions != nullptr;
         if (outputOptions) {
             if (outputOptions->FileName.empty()) outputOptions->FileName = fileName;
             task.SetOutputOptions(*outputOptions);
-            task.ApplyOutputOptions();
             if (outputOptions->CustomHook) {
                 task.OnCustomHook = [this](TCustomFFmpeg* sender, TBitmap* bitmap, int frame, int64_t pts,
                                            bool& update, bool& stop) {
@@ -179,30 +191,39 @@ bool TCustomDUvuviZOD::SetOutputFile(int index, const std::wstring& fileName, TO
                 task.OnBeforeHook = [this](TCustomFFmpeg* sender, int64_t pts, THookAction& action) {
                     DoBeforeHook(static_cast<TFFmpeg*>(sender), pts, action);
                 };
-            } else {
-                task.SetHookTimeRanges(ParseHookRanges(outputOptions->HookRanges));
             }
         } else {
             task.ResetOutputOptions();
         }
-        if (task.OpenOutput(fileName) < 0) {
+        task.Verbosity = VerboseLevel();
+        // The files open as the task's start will open them; the input AddTask kept is the same.
+        const bool sourceOpen = &task == FHeldInput || task.OpenSource();
+        accepted = sourceOpen && task.OpenTarget(fileName);
+        if (accepted) {
+            task.TargetFile = fileName;
+            task.TargetFound = task.OutputTargets.back().Existing;
+        } else {
             FLastErrMsg = task.LastError();
-            return false;
         }
-        if (outputOptions) task.ApplyExtOptions(outputOptions->ExtOptions, true);
-        return true;
     } catch (const std::exception& e) {
         FLastErrMsg = e.what();
-        return false;
+        accepted = false;
     }
+    // Nothing stays open or on disk until the task starts.
+    task.ReleaseFiles();
+    if (&task == FHeldInput) FHeldInput = nullptr;
+    return accepted;
 }
 
 void TCustomDUvuviZOD::RemoveTask(int index) {
+    if (&FTasks.Items(index) == FHeldInput) FHeldInput = nullptr;
     FTasks.Items(index).Shutdown();
     FTasks.Delete(index);
 }
 
 void TCustomDUvuviZOD::StartConvert(int threadCount) {
+    // Each task opens its files when it starts.
+    ReleaseHeldInput();
     {
         std::lock_guard<std::mutex> registry(ComponentRegistryLock());
         LibraryLogList().Clear();
@@ -250,9 +271,10 @@ void TCustomDUvuviZOD::StartTask(int i) {
         tasksAtOnce = std::min(FTasksAtOnce, othersRunning + 1 + FPendingStarts);
     }
     const int processorThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    task.SetAutomaticCodecThreads(CodecThreadShare(processorThreads, tasksAtOnce));
+    // Applied when the task's files open, on the thread that runs it.
+    task.AutomaticCodecThreads = CodecThreadShare(processorThreads, tasksAtOnce);
+    task.Verbosity = VerboseLevel();
     task.ProgressIntervalUs = static_cast<int64_t>(FProgressInterval) * 1000;
-    task.SetVerbose(VerboseLevel());
     if (FThreaded) {
         const std::optional<std::thread::id> worker = task.Start(true, FThreadPriority);
         task.ThreadID = worker.value_or(std::thread::id());

@@ -106,7 +106,10 @@ int64_t DateTimeToUnixSeconds(double value);
 std::vector<THookTimeRange> ParseHookRanges(const std::string& text);
 TColor ResolveColor(TColor color);
 
-// One conversion task: an engine with its option records and a probe on its opened input.
+// One conversion task: an engine with its option records. A task holds no file while it waits:
+// its input opens for AddTask (the probe reads it until the output is checked), both files open
+// for the check of SetOutputFile and are let go again, and the pass opens them anew from the same
+// records on the thread that runs it, closing them when it ends.
 class TFFmpeg : public TCustomFFmpeg {
   public:
     TFFmpeg();
@@ -123,6 +126,15 @@ class TFFmpeg : public TCustomFFmpeg {
     void ApplyInputOptions();
     // Applies the target, the first extra-option pass and the fields of the output record.
     void ApplyOutputOptions();
+    // Closes what is open and opens SourceFile on a fresh option state: the verbosity, the input
+    // record (when one was given), the file. False with the reason in LastError.
+    bool OpenSource();
+    // After OpenSource: applies the output record (when one was given) with its hook time ranges
+    // and opens the output with its streams. False with the reason in LastError; a refused option
+    // value raises.
+    bool OpenTarget(const std::wstring& fileName);
+    // Closes the files and frees the library objects; the records stay.
+    void ReleaseFiles() { FreeAll(); }
     // Stops a running conversion and waits for its threads; a task that never ran is let go
     // without a termination event.
     void Shutdown();
@@ -136,8 +148,23 @@ class TFFmpeg : public TCustomFFmpeg {
     TOutputOptions OutputOptions;
     TAVProbe Probe;
 
+    // What the pass opens, as AddTask and SetOutputFile took it. Without a record only the file
+    // opens; without an accepted output the pass fails as an engine without one does.
+    std::wstring SourceFile;
+    std::wstring TargetFile;
+    bool InputRecordGiven = false;
+    bool OutputRecordGiven = false;
+    // What the output's name held when SetOutputFile accepted it: the file the caller decided to
+    // replace. Another file found there when the pass opens the output is left alone.
+    std::optional<TFileIdentity> TargetFound;
+    // Set by the component before the task starts; applied whenever its files open.
+    int Verbosity = 1;
+    int AutomaticCodecThreads = 1;
+
   protected:
     void BeforeInputsClose() override;
+    bool OpensFilesInPass() const override { return true; }
+    void OpenFilesForPass() override;
 };
 
 class TFFmpegList {
@@ -191,9 +218,12 @@ class TCustomDUvuviZOD {
 
     bool LoadAVLib(const std::wstring& folder);
     void ClearTasks();
-    // The new task's index, or -1 with the reason in LastErrMsg.
+    // The new task's index, or -1 with the reason in LastErrMsg: the input is opened to check it
+    // (and kept for TaskProbe until the output is set).
     int AddTask(const std::wstring& fileName, TInputOptions* inputOptions = nullptr);
-    // False with the reason in LastErrMsg; the task stays. Throws std::out_of_range for a bad index.
+    // Checks the output by opening the task's files with its records as its start will, then lets
+    // them go; the task opens them again when it starts. False with the reason in LastErrMsg; the
+    // task stays and fails when started. Throws std::out_of_range for a bad index.
     bool SetOutputFile(int index, const std::wstring& fileName, TOutputOptions* outputOptions = nullptr);
     void RemoveTask(int index);
     // N > 0: at most N tasks at once on worker threads; N <= 0: every task on this thread.
@@ -204,6 +234,9 @@ class TCustomDUvuviZOD {
     int TaskCount() const;
     // Whether the current run has started the task (a stopped run leaves later tasks unstarted).
     bool TaskStarted(int index) const;
+    // The probe on the task's input, open from AddTask until the task's SetOutputFile, the next
+    // AddTask or StartConvert, which let the input go (at most one task holds its input between
+    // calls); closed otherwise.
     TAVProbe& TaskProbe(int index);
     void GetOutputOptions(int index, TOutputOptions& r) const;
     // The codec threads the task's decoders and encoders use (0: the codec chooses).
@@ -249,6 +282,8 @@ class TCustomDUvuviZOD {
     friend void DeliverLibraryLines(std::thread::id, int, const std::vector<std::string>&);
     void StartNext();
     void StartTask(int i);
+    // Lets the input AddTask kept open for TaskProbe go.
+    void ReleaseHeldInput();
     int PendingStarts() const;
     void ConnectSinks(TFFmpeg& task);
     // Sets or clears one preview flag on every task (clearing the window flag closes its window).
@@ -266,6 +301,7 @@ class TCustomDUvuviZOD {
     bool FPreviewBitmap = false;
     TAVProbe FAVProbe;
     TFFmpegList FTasks;
+    TFFmpeg* FHeldInput = nullptr; // the task whose input AddTask left open
     mutable std::recursive_mutex FLock; // serialises the log, progress and terminate events
     int FTerminatedCount = 0;
     int FPendingStarts = 0;

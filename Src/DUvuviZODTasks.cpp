@@ -114,6 +114,36 @@ void TFFmpeg::BeforeInputsClose() {
     if (Probe.FormatContext() && !Probe.OwnsContext()) Probe.Close();
 }
 
+bool TFFmpeg::OpenSource() {
+    ResetFilesAndOptions();
+    SetVerbose(Verbosity);
+    if (InputRecordGiven) ApplyInputOptions();
+    return OpenInput(SourceFile);
+}
+
+bool TFFmpeg::OpenTarget(const std::wstring& fileName) {
+    const TOutputOptions& r = OutputOptions;
+    if (OutputRecordGiven) {
+        ApplyOutputOptions();
+        // Hooks called for every picture take no ranges.
+        if (!r.CustomHook && !r.BeforeHook) SetHookTimeRanges(ParseHookRanges(r.HookRanges));
+    }
+    if (OpenOutput(fileName) < 0) return false;
+    if (OutputRecordGiven) ApplyExtOptions(r.ExtOptions, true);
+    return true;
+}
+
+void TFFmpeg::OpenFilesForPass() {
+    // Without an accepted output nothing opens: the pass refuses to run, naming the output.
+    if (TargetFile.empty()) return;
+    if (!OpenSource() || !OpenTarget(TargetFile)) Fail(std::string(LastError()));
+    const TOutputTarget& target = OutputTargets.back();
+    if (ExistingOutputs == eoCallerChecked && target.Existing && target.Existing != TargetFound)
+        Fail("'" + target.DisplayName + "' appeared after the conversion was set up; it was left as it is");
+    SetVerbose(Verbosity);
+    SetAutomaticCodecThreads(AutomaticCodecThreads);
+}
+
 void TFFmpeg::ApplyExtOptions(const std::string& text, bool newStreamPass) {
     std::string rest = TrimControl(text);
     // One kind of line break.

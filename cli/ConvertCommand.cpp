@@ -184,14 +184,15 @@ void AddFileTask(TDUvuviZOD& converter, TConvertReport& report, const TConvertAr
     output.ExtOptions += (output.ExtOptions.empty() || lines.Output.empty() ? "" : "\n") + lines.Output;
     // --overwrite also covers a file that appears under the name while the batch runs.
     if (a.Overwrite) output.ExtOptions += (output.ExtOptions.empty() ? "" : "\n") + std::string("y");
+    // Read before the output is set, which lets the task's input go until the task starts.
+    const int64_t lengthMs =
+        planned ? planned->LengthMs : EstimatedMs(converter.TaskProbe(index), input, output);
     const std::string name = fs::path(file).filename().string();
     std::string outputError;
     if (!converter.SetOutputFile(index, ArgumentToFileName(task.Target.string()), &output)) {
         outputError = Clean(converter.LastErrMsg());
         std::cerr << tag << name << ": " << outputError << "\n";
     }
-    const int64_t lengthMs =
-        planned ? planned->LengthMs : EstimatedMs(converter.TaskProbe(index), input, output);
     report.AddTask(number, name, lengthMs, outputError);
 }
 

@@ -84,6 +84,24 @@ void TCustomFFmpeg::Reinitialize() {
 }
 
 void TCustomFFmpeg::ResetOptions() {
+    ResetOptionValues();
+    FErrorOccurred = false;
+    {
+        std::lock_guard<std::mutex> lock(PreviewLock);
+        FPreviewFlags = 0;
+    }
+    std::lock_guard<std::mutex> lock(FThreadMutex);
+    FHasWorker = false;
+}
+
+void TCustomFFmpeg::ResetFilesAndOptions() {
+    if (!FFLoader.Loaded(ConverterLibraries)) return;
+    FreeAll();
+    ResetOptionValues();
+    AllocOptionContexts(OptionContexts, SwsFlags);
+}
+
+void TCustomFFmpeg::ResetOptionValues() {
     static_cast<TEngineOptionState&>(*this) = TEngineOptionState{};
     // The opened files stay: only FreeAll may close them, and it runs before every reset.
     InputTsScales.clear();
@@ -100,14 +118,7 @@ void TCustomFFmpeg::ResetOptions() {
     VideoFrameCount = 0;
     HookAction = haContinue;
     Counters = TProgressCounters{};
-    FErrorOccurred = false;
     TotalDurationMs = -1;
-    {
-        std::lock_guard<std::mutex> lock(PreviewLock);
-        FPreviewFlags = 0;
-    }
-    std::lock_guard<std::mutex> lock(FThreadMutex);
-    FHasWorker = false;
 }
 
 void TCustomFFmpeg::FreeAll() {
@@ -165,10 +176,7 @@ std::optional<std::thread::id> TCustomFFmpeg::Start(bool inThread, TConvertPrior
         std::lock_guard<std::mutex> lock(FThreadMutex);
         if (FRunning || FTerminated) return std::nullopt;
     }
-    // An input opened after an output is checked here: the output's final name must not lead to it.
-    const std::string refusal = OutputFiles.empty()  ? "At least one output file must be specified"
-                                : InputFiles.empty() ? "At least one input file must be specified"
-                                                     : OutputsOverInputs();
+    const std::string refusal = OpensFilesInPass() ? std::string() : RunRefusal();
     if (!refusal.empty()) {
         FreeAll();
         ReportFailure(refusal);
@@ -212,11 +220,25 @@ std::optional<std::thread::id> TCustomFFmpeg::Start(bool inThread, TConvertPrior
     return FWorker.get_id();
 }
 
+std::string TCustomFFmpeg::RunRefusal() const {
+    // An input opened after an output is checked here: the output's final name must not lead to it.
+    return OutputFiles.empty()  ? "At least one output file must be specified"
+           : InputFiles.empty() ? "At least one input file must be specified"
+                                : OutputsOverInputs();
+}
+
 void TCustomFFmpeg::Run() {
     FFinished = false;
     std::optional<std::string> failure;
     try {
-        Transcode();
+        // Files that open with the pass are not opened once a stop has been asked for: the pass
+        // would have nothing to convert.
+        const bool opensFiles = OpensFilesInPass();
+        if (opensFiles && !StopRequested()) {
+            OpenFilesForPass();
+            if (const std::string refusal = RunRefusal(); !refusal.empty()) Fail(refusal);
+        }
+        if (!opensFiles || !OutputFiles.empty()) Transcode();
     } catch (const std::exception& e) {
         failure = e.what();
     } catch (...) {

@@ -107,6 +107,10 @@ class TCustomFFmpeg : public TEngineOptionState {
     // ---- life cycle ----
     void Reinitialize();
     void ResetOptions();
+    // Closes every file and sets the options back to a fresh engine's, as Reinitialize does, but
+    // keeps the run's state (running, a stop asked for, the worker, the preview flags), so that a
+    // pass can open its files on its own thread.
+    void ResetFilesAndOptions();
     void FreeAll();
     // Validates and runs the conversion. With inThread the worker is created suspended and its
     // id returned; Resume lets it run. Without, the pass runs on the calling thread and nothing
@@ -271,6 +275,11 @@ class TCustomFFmpeg : public TEngineOptionState {
   protected:
     // Called by FreeAll before the input files close, for what borrows them.
     virtual void BeforeInputsClose() {}
+    // An engine that opens its files on the thread that runs the pass says so; Start then leaves
+    // the check for an input and an output to the pass, which calls OpenFilesForPass first (it
+    // raises with the reason when a file does not open).
+    virtual bool OpensFilesInPass() const { return false; }
+    virtual void OpenFilesForPass() {}
     // The transcoding pass over the opened files; raises on failure.
     virtual void Transcode();
     // Stops the conversion and waits until no thread of the engine runs. A derived class that
@@ -287,6 +296,10 @@ class TCustomFFmpeg : public TEngineOptionState {
     static const TOptionEntry* FindOptionEntry(const std::string& name);
 
     void ReportFailure(const std::string& msg);
+    // Why a pass cannot run on the files open now; empty when it can.
+    std::string RunRefusal() const;
+    // The option state and the tables options fill, back to a fresh engine's.
+    void ResetOptionValues();
     void CloseOpenedCodecs();
     void CloseOutputFiles();
     void JoinFinishedThread(std::thread& thread);

@@ -43,7 +43,7 @@ bool NamesOtherProtocol(const std::string& url) {
 
 // Temporary files in this process. A slot is free (0), being changed by its owner (1) or holds
 // a live name (2); the signal handler only reads slots in state 2 and takes no lock.
-constexpr int RegistrySlots = 1024; // a batch opens every output before it runs
+constexpr int RegistrySlots = 1024; // one per output of the conversions running at once
 struct TRegistrySlot {
     std::atomic<int> State{0};
     char Name[PATH_MAX] = {};

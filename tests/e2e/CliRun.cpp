@@ -25,11 +25,12 @@ std::string ReadAll(const std::string& path) {
     return text;
 }
 
-TRunResult RunCli(const std::string& arguments) {
+TRunResult RunCli(const std::string& arguments, const std::string& before) {
     // one file per test process: ctest runs the cases side by side
     const std::string errFile =
         ::testing::TempDir() + "velmora-cli-stderr-" + std::to_string(getpid()) + ".txt";
-    const std::string command = Quote(VELMORA_CLI) + " " + arguments + " 2>" + Quote(errFile);
+    const std::string command =
+        (before.empty() ? "" : before + "; ") + Quote(VELMORA_CLI) + " " + arguments + " 2>" + Quote(errFile);
     TRunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;

@@ -12,7 +12,8 @@ struct TRunResult {
 // Single-quotes a text for the shell.
 std::string Quote(const std::string& text);
 std::string ReadAll(const std::string& path);
-// Runs the program with the (already quoted) arguments through the shell.
-TRunResult RunCli(const std::string& arguments);
+// Runs the program with the (already quoted) arguments through the shell, after the shell
+// commands in `before` (limits to set, say).
+TRunResult RunCli(const std::string& arguments, const std::string& before = "");
 // Full path of a generated fixture file.
 std::string Fixture(const std::string& name);

@@ -148,6 +148,10 @@ std::vector<TMediaDescription> MediaFixtures() {
         {.FileName = L"letterboxed.mkv", .Seconds = 1.0, .Streams = {Letterboxed()}},
         {.FileName = L"wide720x400.mkv", .Seconds = 1.0, .Streams = {Video("mpeg4", {25, 1}, 720, 400)}},
         {.FileName = L"bframes.mp4", .Streams = {BFrames(), Audio("aac")}},
+        // small and short enough that a batch of hundreds of copies converts in seconds
+        {.FileName = L"tiny.mkv",
+         .Seconds = 0.2,
+         .Streams = {Video("mpeg4", {25, 1}, 64, 48), Audio("mp2", 22050, 1)}},
     };
 }
 
