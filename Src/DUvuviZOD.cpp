@@ -262,6 +262,10 @@ void TCustomDUvuviZOD::StartNext() {
 }
 
 void TCustomDUvuviZOD::StartTask(int i) {
+    // A finished worker keeps its stack until it is joined: those of the tasks before go now,
+    // not when the tasks are cleared.
+    for (int k = 0; k < i; ++k)
+        FTasks.Items(k).JoinReturnedWorker();
     TFFmpeg& task = FTasks.Items(i);
     task.Started = true;
     int tasksAtOnce;
@@ -357,6 +361,8 @@ void TCustomDUvuviZOD::DoProgress(TFFmpeg* task, int frameNumber, int fps, int c
 }
 
 void TCustomDUvuviZOD::DoTerminate(TFFmpeg* task) {
+    // The library log no longer goes to the task: once joined, its thread's id may be a new one's.
+    if (task) task->ThreadID = std::thread::id();
     bool startNext = false;
     bool runComplete = !task;
     {

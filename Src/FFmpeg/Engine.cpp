@@ -54,11 +54,23 @@ TCustomFFmpeg::~TCustomFFmpeg() {
 
 void TCustomFFmpeg::StopAndWait() {
     Stop();
-    JoinFinishedThread(FWorker);
-    JoinFinishedThread(FTerminateThread);
+    JoinFinishedThread(TakeThread(FWorker));
+    JoinFinishedThread(TakeThread(FTerminateThread));
 }
 
-void TCustomFFmpeg::JoinFinishedThread(std::thread& thread) {
+std::thread TCustomFFmpeg::TakeThread(std::thread& thread) {
+    std::lock_guard<std::mutex> lock(FThreadMutex);
+    return std::move(thread);
+}
+
+bool TCustomFFmpeg::JoinReturnedWorker() {
+    // One caller takes the flag; the worker does nothing after setting it, so the join is short.
+    if (!FWorkerReturned->load() || !FWorkerReturned->exchange(false)) return false;
+    JoinFinishedThread(TakeThread(FWorker));
+    return true;
+}
+
+void TCustomFFmpeg::JoinFinishedThread(std::thread thread) {
     if (!thread.joinable()) return;
     // An engine freed from its own terminate sink is freed on the thread that raised it; that
     // thread touches nothing of the engine after the sink returns.
@@ -194,18 +206,24 @@ std::optional<std::thread::id> TCustomFFmpeg::Start(bool inThread, TConvertPrior
         Run();
         return std::nullopt;
     }
-    JoinFinishedThread(FWorker);
+    JoinFinishedThread(TakeThread(FWorker));
     {
         std::lock_guard<std::mutex> lock(FThreadMutex);
         FHasWorker = true;
         FSuspended = true; // until the caller has recorded the thread and resumes it
     }
+    FWorkerReturned->store(false);
+    std::thread::id id;
     try {
-        FWorker = std::thread([this, priority] {
+        std::thread worker([this, priority, returned = FWorkerReturned] {
             ApplyThreadPriority(priority);
             WaitWhilePaused();
             Run();
+            returned->store(true); // the owner may join now
         });
+        id = worker.get_id();
+        std::lock_guard<std::mutex> lock(FThreadMutex);
+        FWorker = std::move(worker);
     } catch (const std::system_error& e) {
         {
             std::lock_guard<std::mutex> lock(FThreadMutex);
@@ -217,7 +235,7 @@ std::optional<std::thread::id> TCustomFFmpeg::Start(bool inThread, TConvertPrior
         SignalTerminate();
         return std::nullopt;
     }
-    return FWorker.get_id();
+    return id;
 }
 
 std::string TCustomFFmpeg::RunRefusal() const {

@@ -121,6 +121,9 @@ class TCustomFFmpeg : public TEngineOptionState {
     void Pause();
     void Resume();
     void SignalTerminate();
+    // Joins the worker of a pass that has returned, so that its stack goes now rather than with
+    // the engine; false when there is none or it has not returned. Any thread may call it.
+    bool JoinReturnedWorker();
     // The worker's pause point: returns at once unless paused, else waits for Resume or Stop.
     // Called between packets, never while CodecLock or PreviewLock is held.
     void WaitWhilePaused();
@@ -302,7 +305,9 @@ class TCustomFFmpeg : public TEngineOptionState {
     void ResetOptionValues();
     void CloseOpenedCodecs();
     void CloseOutputFiles();
-    void JoinFinishedThread(std::thread& thread);
+    // The thread taken out of its member under the thread mutex, so that only one caller joins it.
+    std::thread TakeThread(std::thread& thread);
+    void JoinFinishedThread(std::thread thread);
 
     // Option handlers of the option table.
     void OptDoNothing(const std::string& name, const std::string& value);
@@ -384,4 +389,7 @@ class TCustomFFmpeg : public TEngineOptionState {
     bool FParked = false;    // the worker is waiting at a pause point
     std::thread FWorker;
     std::thread FTerminateThread;
+    // Set by the worker when it has left Run and touches the engine no more; shared with it,
+    // since an engine freed from its own terminate sink is gone by then.
+    const std::shared_ptr<std::atomic<bool>> FWorkerReturned = std::make_shared<std::atomic<bool>>(false);
 };

@@ -178,6 +178,37 @@ TEST_F(ComponentResources, DescriptorsFollowTheTasksRunningNotTheBatchAndThreads
     EXPECT_EQ(LiveThreads(), idleThreads) << "no worker or codec thread outlives the tasks";
 }
 
+// A worker that has returned is joined when the next task starts, and a new thread may then get
+// its id: the library's lines must still go to the task that runs on that thread.
+TEST_F(ComponentResources, LibraryLinesGoToTheRunningTaskWhenAJoinedWorkersIdComesBack) {
+    Converter.SetLogLevel(llInfo);
+    std::vector<std::pair<int, std::string>> lines;
+    Converter.OnLog = [&](int index, TLogLevel, const std::string& msg) {
+        std::lock_guard<std::mutex> lock(Mutex);
+        lines.emplace_back(index, msg);
+    };
+    constexpr int TaskCount = 4;
+    for (int i = 0; i < TaskCount; ++i) {
+        const std::string source = Folder.File("source" + std::to_string(i) + ".mkv");
+        fs::copy_file(FixturePath("tiny.mkv"), source);
+        ASSERT_EQ(Add(source, "out" + std::to_string(i) + ".mkv"), i);
+    }
+    Converter.StartConvert(1);
+    ASSERT_TRUE(WaitForRunEnd());
+    std::lock_guard<std::mutex> lock(Mutex);
+    for (int i = 0; i < TaskCount; ++i) {
+        // the input's description, which the worker logs when it opens the file
+        const std::string opened = "source" + std::to_string(i) + ".mkv':";
+        int fromWorkers = 0;
+        for (const auto& [index, text] : lines) {
+            if (index < 0 || text.find(opened) == std::string::npos) continue;
+            EXPECT_EQ(index, i) << text;
+            ++fromWorkers;
+        }
+        EXPECT_GT(fromWorkers, 0) << "no line of task " << i << " from its worker";
+    }
+}
+
 struct TRefusedOutputCase {
     std::string Name;
     std::function<void(TOutputOptions&, const std::string& output)> Prepare;
