@@ -12,14 +12,16 @@ struct TThemeDefinition {
 };
 
 // Muted accents on light, faintly tinted window backgrounds: caption, odd rows, accent, window.
+// White text on an accent reaches 4.5:1, and an accent is a colour: a grey filled button reads as
+// a disabled one.
 constexpr TThemeDefinition Definitions[Themes::ThemeCount] = {
     {"Default", 0xE2E6F6, 0x4A76BC, 0xF1F3F9},    // soft blue
-    {"Gray", 0xECECEC, 0x6A717C, 0xF3F3F4},       // neutral slate grey
-    {"Orange", 0xF8F2E0, 0xC9772F, 0xFAF7F1},     // burnt orange
+    {"Gray", 0xECECEC, 0x4A6480, 0xF3F3F4},       // grey, with a steel-blue accent
+    {"Orange", 0xF8F2E0, 0xB0621E, 0xFAF7F1},     // burnt orange
     {"Purple", 0xF6E6F1, 0x8A5A9E, 0xF8F3F7},     // plum
     {"Red", 0xF7E1E1, 0xB54C4C, 0xF9F3F3},        // brick red
-    {"Green", 0xE2F7E1, 0x4C8C5A, 0xF2F7F1},      // sage green
-    {"Light blue", 0xE1F0F7, 0x3A8DB8, 0xF0F6F9}, // sky blue
+    {"Green", 0xE2F7E1, 0x3F7A4C, 0xF2F7F1},      // sage green
+    {"Light blue", 0xE1F0F7, 0x2F7BA3, 0xF0F6F9}, // sky blue
 };
 
 const QColor TextColor(0x1F, 0x24, 0x2D);
@@ -43,7 +45,7 @@ struct TThemeColours {
 
     explicit TThemeColours(const TThemeDefinition& d)
         : Window(d.Window), Accent(d.Accent), AccentHover(Accent.darker(112)),
-          AccentPressed(Accent.darker(128)), AccentMuted(Mix(Window, Accent, 0.45)),
+          AccentPressed(Accent.darker(128)), AccentMuted(Mix(Window, Accent, 0.3)),
           AccentText(Accent.darker(135)), Soft(Mix(Qt::white, Accent, 0.14)),
           SoftPressed(Mix(Qt::white, Accent, 0.28)), Border(Mix(Window, TextColor, 0.18)),
           InputBorder(Mix(Window, TextColor, 0.30)), Button(Mix(Window, Qt::white, 0.75)),

@@ -15,7 +15,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -85,12 +88,111 @@ void ComparePalettes(const QPalette& actual, const QPalette& expected) {
         }
 }
 
+// The relative luminance of a colour and the contrast of two, as the web's accessibility rules
+// define them (1:1 for equal colours up to 21:1 for black on white).
+double Luminance(const QColor& colour) {
+    const auto channel = [](double value) {
+        value /= 255.0;
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colours a style sheet rule gives `property` ("background": every colour of a gradient, or
+// the one colour; "color": the text colour); none when the rule or the property is missing.
+QList<QColor> RuleColours(const QString& sheet, const QString& selector, const QString& property) {
+    const qsizetype start = sheet.indexOf(QLatin1Char('\n') + selector + QStringLiteral(" {"));
+    if (start < 0) return {};
+    const qsizetype end = sheet.indexOf(QLatin1Char('}'), start);
+    const QString body = sheet.mid(start, end - start);
+    const QRegularExpression declaration(QStringLiteral("(?:^|[;{\\s])") + QRegularExpression::escape(property) +
+                                         QStringLiteral(":\\s*([^;]+);"));
+    const QRegularExpressionMatch match = declaration.match(body);
+    if (!match.hasMatch()) return {};
+    QList<QColor> colours;
+    auto hex = QRegularExpression(QStringLiteral("#[0-9a-fA-F]{6}")).globalMatch(match.captured(1));
+    while (hex.hasNext())
+        colours << QColor(hex.next().captured(0));
+    return colours;
+}
+
+// The lowest contrast of `text` on any colour of `backgrounds`.
+double LowestContrast(const QList<QColor>& text, const QList<QColor>& backgrounds) {
+    double lowest = 99;
+    for (const QColor& t : text)
+        for (const QColor& b : backgrounds)
+            lowest = std::min(lowest, Contrast(t, b));
+    return text.isEmpty() || backgrounds.isEmpty() ? 0 : lowest;
+}
+
 } // namespace
 
 class TThemeManagerTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // Text reaches 4.5:1 on its background for labels, list rows, buttons, group titles, headers and
+    // selections, in the palette and in the style sheet alike; the large filled button looks
+    // enabled (a colour, not a grey) and clearly apart from its disabled look.
+    void everyThemeReadsWell() {
+        QStringList faults;
+        for (int index = 0; index < Themes::ThemeCount; ++index) {
+            const QString theme = QString::fromUtf8(Themes::ThemeCaption(index));
+            const QPalette palette = Themes::Palette(index);
+            const QString sheet = Themes::StyleSheet(index);
+            const auto colour = [&palette](QPalette::ColorRole role) { return palette.color(QPalette::Active, role); };
+            const auto rule = [&sheet](const char* selector, const char* property) {
+                return RuleColours(sheet, QString::fromLatin1(selector), QString::fromLatin1(property));
+            };
+            const std::tuple<const char*, QList<QColor>, QList<QColor>> pairs[] = {
+                {"label on the window", {colour(QPalette::WindowText)}, {colour(QPalette::Window)}},
+                {"list row", {colour(QPalette::Text)}, {colour(QPalette::Base), Themes::OddRowColor(index)}},
+                {"selected row", {colour(QPalette::HighlightedText)}, {colour(QPalette::Highlight)}},
+                {"button (palette)", {colour(QPalette::ButtonText)}, {colour(QPalette::Button)}},
+                {"button", rule("QPushButton", "color"), rule("QPushButton", "background")},
+                {"large button", rule("QPushButton[primary=\"true\"]", "color"),
+                 rule("QPushButton[primary=\"true\"]", "background")},
+                {"tool row button", rule("QToolButton", "color"), {colour(QPalette::Window)}},
+                {"label in a group", {colour(QPalette::WindowText)}, rule("QGroupBox", "background")},
+                {"group title", rule("QGroupBox::title", "color"), rule("QGroupBox", "background")},
+                {"column caption", rule("QHeaderView::section", "color"), rule("QHeaderView::section", "background")},
+                {"menu selection", rule("QMenu::item:selected", "color"), rule("QMenu::item:selected", "background")},
+                {"tab", rule("QTabBar::tab", "color"), rule("QTabBar::tab", "background")},
+                {"tool tip", rule("QToolTip", "color"), rule("QToolTip", "background")},
+            };
+            for (const auto& [what, text, background] : pairs)
+                if (const double contrast = LowestContrast(text, background); contrast < 4.5)
+                    faults << QStringLiteral("%1: %2 at %3:1").arg(theme, QString::fromLatin1(what)).arg(contrast, 0, 'f', 2);
+
+            const QList<QColor> enabled = rule("QPushButton[primary=\"true\"]", "background");
+            const QList<QColor> disabled = rule("QPushButton[primary=\"true\"]:disabled", "background");
+            if (enabled.isEmpty() || disabled.isEmpty()) {
+                faults << theme + QStringLiteral(": the large button's looks are missing");
+                continue;
+            }
+            if (enabled.first().hslSaturationF() < 0.25)
+                faults << QStringLiteral("%1: the enabled large button is grey (saturation %2)")
+                              .arg(theme)
+                              .arg(enabled.first().hslSaturationF(), 0, 'f', 2);
+            if (const double apart = Contrast(enabled.first(), disabled.first()); apart < 2.5)
+                faults << QStringLiteral("%1: the large button enabled and disabled are %2:1 apart")
+                              .arg(theme)
+                              .arg(apart, 0, 'f', 2);
+            // a plain button's caption tells its state
+            const double plainApart =
+                Contrast(rule("QPushButton", "color").value(0), rule("QPushButton:disabled", "color").value(0));
+            if (plainApart < 3)
+                faults << QStringLiteral("%1: a button's caption enabled and disabled are %2:1 apart")
+                              .arg(theme)
+                              .arg(plainApart, 0, 'f', 2);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
+    }
     void initTestCase() {
         InstallBaseStyle(*qApp);
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
