@@ -156,6 +156,7 @@ TfrmCrop::TfrmCrop(const TGlobalObject& global, QWidget* owner) : QDialog(owner)
     FDetected->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
+    ok->setDefault(true); // Enter in a field presses Ok
     ok->setObjectName(QStringLiteral("btnOk"));
     ok->setGeometry(419, 394, 88, 28);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -231,7 +232,7 @@ void TfrmCrop::FormShow() {
             FSlideshowStopped = false;
             FTimer->start();
         }
-        FSourceName->setText(QString::fromStdWString(EditorSourceName(record.SourceFile)));
+        SetElidedText(FSourceName, QString::fromStdWString(EditorSourceName(record.SourceFile)));
         FSourceName->setToolTip(QString::fromStdWString(record.SourceFile));
         FLength->setText(QString::fromStdString(CropLengthText(FDurationUs)));
     }

@@ -22,3 +22,9 @@ QLabel* MakeFormLabel(QWidget* parent, const QString& text, const char* name, co
     label->setGeometry(place);
     return label;
 }
+
+bool SetElidedText(QLabel* label, const QString& text) {
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->contentsRect().width());
+    label->setText(shown);
+    return shown != text;
+}

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -37,6 +38,17 @@ class TRowHeightDelegate : public QStyledItemDelegate {
 };
 
 } // namespace
+
+QString ElidedPath(const QFontMetrics& metrics, const QString& path, int width) {
+    if (metrics.horizontalAdvance(path) <= width) return path;
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) return metrics.elidedText(path, Qt::ElideMiddle, width);
+    const QString name = path.mid(slash);
+    const int nameWidth = metrics.horizontalAdvance(name);
+    const QString folder = metrics.elidedText(path.left(slash), Qt::ElideMiddle, width - nameWidth);
+    if (nameWidth < width && folder != QString(QChar(0x2026)) && !folder.isEmpty()) return folder + name;
+    return metrics.elidedText(path.mid(slash + 1), Qt::ElideMiddle, width);
+}
 
 TJobItem::TJobItem(const TlvFilesRecord& record) : Record(record) {
     const QString source = QString::fromStdWString(record.SourceFile);
@@ -90,12 +102,37 @@ void TJobListView::ShowAsReport() {
     for (const TColumn& column : Columns)
         captions << QString::fromLatin1(column.Caption);
     setHeaderLabels(captions);
-    for (int c = 0; c < ColumnCount; ++c) {
-        setColumnWidth(c, Columns[c].Width);
-        // captions stay left-aligned so that a narrow column cuts them at their end
+    for (int c = 0; c < ColumnCount; ++c)
         headerItem()->setTextAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
-    }
     setHeaderHidden(false);
+    FitColumns();
+}
+
+void TJobListView::FitColumns() {
+    if (columnCount() != ColumnCount) return;
+    const int extra = std::max(0, width() - DesignedWidth);
+    for (int c = 0; c < ColumnCount; ++c) {
+        // a column is never narrower than its caption
+        int width = std::max(Columns[c].Width, CaptionWidth(c));
+        if (c == 0) width += extra / 2;
+        if (c == 3) width += extra - extra / 2;
+        setColumnWidth(c, width);
+    }
+}
+
+int TJobListView::CaptionWidth(int column) const {
+    // as the header paints it (the header's own size hint measures a bold caption)
+    QStyleOptionHeader option;
+    option.initFrom(header());
+    option.section = column;
+    option.text = headerItem()->text(column);
+    option.fontMetrics = header()->fontMetrics();
+    return header()->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header()).width();
+}
+
+void TJobListView::resizeEvent(QResizeEvent* event) {
+    QTreeWidget::resizeEvent(event);
+    FitColumns();
 }
 
 TJobItem* TJobListView::AddJob(const TlvFilesRecord& record) {
@@ -201,7 +238,10 @@ void TJobListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option
         label.adjust(3, 0, -3, 0);
         const Qt::Alignment alignment =
             Qt::Alignment(item->textAlignment(c)) & Qt::AlignHorizontal_Mask ?: Qt::AlignLeft;
-        const QString text = painter->fontMetrics().elidedText(item->text(c), Qt::ElideRight, label.width());
+        // the names keep their ends: a file name tells rows apart, not its folder's start
+        const QString text = c == 0 || c == 3
+                                 ? ElidedPath(painter->fontMetrics(), item->text(c), label.width())
+                                 : painter->fontMetrics().elidedText(item->text(c), Qt::ElideRight, label.width());
         painter->drawText(label, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine), text);
     }
 

@@ -7,6 +7,10 @@
 #include <QPixmap>
 #include <QTreeWidget>
 
+// A path as `width` pixels allow: whole, else the file name whole after its folder shortened in the
+// middle, else the file name shortened in the middle.
+QString ElidedPath(const QFontMetrics& metrics, const QString& path, int width);
+
 // One row: the caption and four texts, its tick, and the job record it owns.
 class TJobItem : public QTreeWidgetItem {
   public:
@@ -24,6 +28,8 @@ class TJobListView : public QTreeWidget {
     static constexpr int ColumnCount = 5;
     // Rows as high as the drawn check box needs to be square.
     static constexpr int RowHeight = 16;
+    // The list's designed width: beyond it, Source and Destination File share the extra width.
+    static constexpr int DesignedWidth = 495;
 
     explicit TJobListView(QWidget* parent = nullptr);
 
@@ -61,6 +67,7 @@ class TJobListView : public QTreeWidget {
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -71,6 +78,9 @@ class TJobListView : public QTreeWidget {
   private:
     void ShowAsEmptyList();
     void ShowAsReport();
+    // The starting widths, Source and Destination File wider by the room beyond the designed width.
+    void FitColumns();
+    int CaptionWidth(int column) const;
     void ToggleCheck(QTreeWidgetItem* item);
     void PaintEmptyList(QPainter& painter) const;
 

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "Application.h"
+#include "DesignLayout.h"
 #include "FormatDropDown.h"
 #include "FormatProfile.h"
 #include "Icons.h"
@@ -11,10 +12,12 @@
 #include "PreviewPane.h"
 #include "ThemeManager.h"
 #include "Themes.h"
+#include "WindowGeometry.h"
 #include "WideText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -40,13 +43,16 @@ TfrmMain::TfrmMain(TAppLocations locations, QWidget* parent)
     FGlobal = std::make_unique<TGlobalObject>(std::move(locations));
     SetApplicationTitle(Text(FGlobal->AppName()));
     setWindowIcon(Icons::Icon(QStringLiteral("app")));
-    setFixedSize(ClientWidth, ClientHeight);
+    // The designed size is the default and the smallest; the list takes the extra room, the preview
+    // a third of the extra width, and the bottom row moves down with the list's foot.
+    FLayout = new TDesignLayout(this, QSize(ClientWidth, ClientHeight));
+    resize(ClientWidth, ClientHeight);
 
     BuildMenus();
     BuildToolRow();
     FJobList = new TJobListView(this);
     FJobList->setObjectName(QStringLiteral("lvFiles"));
-    FJobList->setGeometry(10, 119, 495, 309);
+    FLayout->Place(FJobList, QRect(10, 119, 495, 309), {0, 0, ListShare, 1});
     const QPixmap background(ExecutableFile(QStringLiteral("skin/lvBack.bmp")));
     if (!background.isNull()) FJobList->SetBackgroundPicture(background);
     connect(FJobList, &TJobListView::ContextMenuAt, this, [this](const QPoint& at) {
@@ -65,7 +71,7 @@ TfrmMain::TfrmMain(TAppLocations locations, QWidget* parent)
     FBtnStartLarge = new QPushButton(QStringLiteral("&Start"), this);
     FBtnStartLarge->setObjectName(QStringLiteral("btnStart"));
     FBtnStartLarge->setProperty("primary", true);
-    FBtnStartLarge->setGeometry(569, 437, 121, 70);
+    FLayout->Place(FBtnStartLarge, QRect(569, 437, 121, 70), {ListShare + PreviewShare / 2, 1, 0, 0});
     FBtnStartLarge->setEnabled(false);
     connect(FBtnStartLarge, &QPushButton::clicked, this, &TfrmMain::btnStartClick);
 
@@ -97,8 +103,39 @@ TfrmMain::TfrmMain(TAppLocations locations, QWidget* parent)
     connect(FBinding, &TMediaBinding::Progress, this, &TfrmMain::ConvertProgress);
     connect(FBinding, &TMediaBinding::Terminated, this, &TfrmMain::ConvertTerminated);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
+    RestoreGeometry();
+}
+
+void TfrmMain::RestoreGeometry() {
+    std::vector<TArea> screens;
+    // the primary screen first: a window that shows on no screen opens there
+    QList<QScreen*> all = QGuiApplication::screens();
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        all.removeAll(primary);
+        all.prepend(primary);
+    }
+    for (const QScreen* screen : all) {
+        const QRect free = screen->availableGeometry();
+        screens.push_back({free.x(), free.y(), free.width(), free.height()});
+    }
+    const std::optional<TWindowGeometry> stored = ReadWindowGeometry(FGlobal->Settings(), GeometrySection);
+    TArea wanted{0, 0, ClientWidth, ClientHeight};
+    if (stored) {
+        wanted = stored->Normal;
+    } else if (!screens.empty()) {
+        wanted.Left = screens.front().Left + (screens.front().Width - ClientWidth) / 2;
+        wanted.Top = screens.front().Top + (screens.front().Height - ClientHeight) / 2;
+    }
+    const TArea area = PlaceOnScreens(wanted, ClientWidth, ClientHeight, screens);
+    setGeometry(area.Left, area.Top, area.Width, area.Height);
+    if (stored && stored->Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfrmMain::SaveGeometry() {
+    const QRect normal = isMaximized() && normalGeometry().isValid() ? normalGeometry() : geometry();
+    TIniFile settings = FGlobal->Settings();
+    WriteWindowGeometry(settings, GeometrySection,
+                        {{normal.x(), normal.y(), normal.width(), normal.height()}, isMaximized()});
 }
 
 TfrmMain::~TfrmMain() {
@@ -113,7 +150,7 @@ void TfrmMain::BuildPreviewGroup() {
     FPreview = new TPreviewPane(
         FPlayer, *FGlobal, FPrompts, FJobList, [this](const QString& text) { FLog->appendPlainText(text); },
         this);
-    FPreview->setGeometry(511, 113, 232, 315);
+    FLayout->Place(FPreview, QRect(511, 113, 232, 315), {ListShare, 0, PreviewShare, 1});
     FVolume = FPreview->VolumeSlider();
     FMute = FPreview->MuteBox();
     connect(FPreview, &TPreviewPane::AddFilesWanted, this, &TfrmMain::btnAddClick);
@@ -130,12 +167,19 @@ void TfrmMain::BuildPreviewGroup() {
 void TfrmMain::BuildOutputGroup() {
     auto* group = new QGroupBox(this);
     group->setObjectName(QStringLiteral("grpOutput"));
-    group->setGeometry(11, 428, 495, 79);
+    FLayout->Place(group, QRect(11, 428, 495, 79), {0, 1, ListShare, 0});
+    // Captions, then the boxes that take the room the group gains, then buttons as wide as their
+    // captions need (they change with the theme's padding, hence a grid rather than places).
+    auto* layout = new QGridLayout(group);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setHorizontalSpacing(6);
+    layout->setVerticalSpacing(6);
+    layout->setColumnStretch(1, 1);
     auto* formatLabel = new QLabel(QStringLiteral("Output Format:"), group);
-    formatLabel->setGeometry(10, 12, 112, 24);
+    layout->addWidget(formatLabel, 0, 0);
     FFormat = new TFormatDropDown(this, TFormatDropDown::OpensUpward, group);
     FFormat->setObjectName(QStringLiteral("cbFormat"));
-    FFormat->setGeometry(124, 12, 276, 24);
+
     connect(FFormat, &TFormatDropDown::FormatChosen, this, [this](int code, const QString& caption) {
         TIniFile settings = FGlobal->Settings();
         settings.WriteString("settings", "FormatName", caption.toStdString());
@@ -147,15 +191,15 @@ void TfrmMain::BuildOutputGroup() {
     });
     auto* settingsButton = new QPushButton(QStringLiteral("Settings"), group);
     settingsButton->setObjectName(QStringLiteral("btnFormatSettings"));
-    settingsButton->setGeometry(406, 11, 79, 26);
+    layout->addWidget(FFormat, 0, 1, 1, 2);
+    layout->addWidget(settingsButton, 0, 3);
     connect(settingsButton, &QPushButton::clicked, this, &TfrmMain::btnFormatSettingsClick);
 
     auto* folderLabel = new QLabel(QStringLiteral("Output Directory:"), group);
-    folderLabel->setGeometry(10, 44, 112, 24);
+    layout->addWidget(folderLabel, 1, 0);
     FOutputFolder = new QLineEdit(group);
     FOutputFolder->setObjectName(QStringLiteral("edtOutput"));
     FOutputFolder->setReadOnly(true);
-    FOutputFolder->setGeometry(124, 44, 196, 24);
     FOutputFolder->setStyleSheet(QStringLiteral("QLineEdit { background: #F6F7F8; }"));
     connect(FOutputFolder, &QLineEdit::textChanged, this, [this](const QString& text) {
         FGlobal->Settings().WriteString("settings", "OutPutDir", text.toStdString());
@@ -164,13 +208,16 @@ void TfrmMain::BuildOutputGroup() {
     auto* brows = new QPushButton(QStringLiteral("Brows"), group);
     brows->setObjectName(QStringLiteral("btnBrows"));
     brows->setIcon(Icons::Icon(QStringLiteral("folder")));
-    brows->setGeometry(326, 43, 77, 26);
     connect(brows, &QPushButton::clicked, this, &TfrmMain::btnBrowsClick);
     auto* open = new QPushButton(QStringLiteral("Open"), group);
     open->setObjectName(QStringLiteral("btnOpen"));
     open->setIcon(Icons::Icon(QStringLiteral("folder-open")));
-    open->setGeometry(408, 43, 77, 26);
     connect(open, &QPushButton::clicked, this, &TfrmMain::btnOpenClick);
+    layout->addWidget(FOutputFolder, 1, 1);
+    layout->addWidget(brows, 1, 2);
+    layout->addWidget(open, 1, 3);
+    for (QWidget* box : {static_cast<QWidget*>(FFormat), static_cast<QWidget*>(FOutputFolder)})
+        box->setMinimumHeight(24);
 }
 
 void TfrmMain::BuildBrand() {
@@ -178,13 +225,14 @@ void TfrmMain::BuildBrand() {
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("imgBrand"));
     icon->setPixmap(Icons::Pixmap(QStringLiteral("app"), QSize(44, 44)));
-    icon->setGeometry(560, 58, 44, 44);
+    FLayout->Place(icon, QRect(560, 58, 44, 44), {ListShare + PreviewShare / 2, 0, 0, 0});
     auto* name = new QLabel(this);
     name->setObjectName(QStringLiteral("lblBrand"));
     name->setText(QStringLiteral("<div style=\"font-size:17px; font-weight:600;\">Velmora</div>"
                                  "<div style=\"font-size:11px; color:#6A717C;\">MKV Converter%1</div>")
                       .arg(Text(FGlobal->AppVersion()).trimmed().prepend(QLatin1Char(' ')).toHtmlEscaped()));
-    name->setGeometry(612, 58, 131, 44);
+    FLayout->Place(name, QRect(612, 58, std::max(131, name->minimumSizeHint().width()), 44),
+                   {ListShare + PreviewShare / 2, 0, 0, 0});
 }
 
 void TfrmMain::FillFormatList() {
@@ -215,9 +263,16 @@ void TfrmMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+    // the menu bar is not one of the layout's places: its height is its own, set by the theme
+    FMenuBar->setGeometry(0, 0, width(), FMenuBar->sizeHint().height());
+    QWidget::resizeEvent(event);
+}
+
 void TfrmMain::closeEvent(QCloseEvent* event) {
     TIniFile settings = FGlobal->Settings();
     FFormat->Rows().SaveCollapsed(settings);
+    SaveGeometry();
     FFormat->HideList();
     FBinding->Detach();
     FConverter.StopConvert();

@@ -33,6 +33,7 @@ class QSlider;
 class QToolButton;
 class TFormatDropDown;
 class TJobListView;
+class TDesignLayout;
 class TMediaBinding;
 class TfmDirectory;
 class TfrmAbout;
@@ -51,6 +52,13 @@ class TfrmMain : public QWidget {
   public:
     static constexpr int ClientWidth = 754;
     static constexpr int ClientHeight = 517;
+    // Of the width beyond the designed one: the job list's share and the preview's.
+    static constexpr double ListShare = 2.0 / 3.0;
+    static constexpr double PreviewShare = 1.0 / 3.0;
+    // The settings section of the window's size, position and maximised state.
+    static constexpr const char* GeometrySection = "MainWindow";
+    // The settings key of the folder the Add dialog showed last.
+    static constexpr const char* LastAddFolderKey = "LastAddFolder";
 
     explicit TfrmMain(TAppLocations locations = CurrentAppLocations(), QWidget* parent = nullptr);
     ~TfrmMain() override;
@@ -120,6 +128,7 @@ class TfrmMain : public QWidget {
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void BuildMenus();
@@ -127,6 +136,9 @@ class TfrmMain : public QWidget {
     void BuildPreviewGroup();
     void BuildOutputGroup();
     void BuildBrand();
+    // Opens at the size and place of the last close, brought onto a screen; saved at close.
+    void RestoreGeometry();
+    void SaveGeometry();
     void ApplyTheme(int index);
     void SkinMenuPopup();
     void SetOutputFolderText(const QString& folder);
@@ -181,6 +193,7 @@ class TfrmMain : public QWidget {
     QToolButton* FBtnClear = nullptr;
     QToolButton* FBtnStart = nullptr;
     QPushButton* FBtnStartLarge = nullptr;
+    TDesignLayout* FLayout = nullptr;
     TJobListView* FJobList = nullptr;
     TPreviewPane* FPreview = nullptr;
     QCheckBox* FMute = nullptr;

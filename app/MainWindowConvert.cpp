@@ -158,13 +158,11 @@ void TfrmMain::ConvertProgress(const TProgressInfo& info) {
     FBatch->Update(info.Index, info.CurrentDuration, info.TotalOutputDuration);
     if (FProgressWindow) {
         FProgressWindow->ShowProgress(texts);
-        QStringList running;
+        QList<QPair<QString, int>> running;
         if (FRunningPercent.size() > 1)
             for (const auto& [index, percent] : FRunningPercent)
-                running << QStringLiteral("%1 %2%")
-                               .arg(FJobList->Job(FTaskItems[static_cast<size_t>(index)])->text(3))
-                               .arg(percent);
-        FProgressWindow->ShowRunning(running.join(QStringLiteral(",  ")));
+                running.append({FJobList->Job(FTaskItems[static_cast<size_t>(index)])->text(3), percent});
+        FProgressWindow->ShowRunning(running);
     }
     ShowBatchLine();
 }
@@ -172,13 +170,14 @@ void TfrmMain::ConvertProgress(const TProgressInfo& info) {
 void TfrmMain::ShowBatchLine() {
     if (!FProgressWindow || !FBatch) return;
     const double now = FRunClock.elapsed() / 1000.0;
-    QString line =
-        QStringLiteral("Elapsed %1").arg(QString::fromStdString(PreviewTimeText(static_cast<int64_t>(now))));
+    // paused spans are left out of both times, so that neither jumps on Resume
+    const QString elapsed = QStringLiteral("Elapsed %1")
+                                .arg(QString::fromStdString(PreviewTimeText(static_cast<int64_t>(FBatch->ActiveSeconds(now)))));
     const double left = FBatch->RemainingSeconds(now);
-    if (left >= 0)
-        line += QStringLiteral(" · about %1 left")
-                    .arg(QString::fromStdString(PreviewTimeText(std::llround(left))));
-    FProgressWindow->ShowBatch(line, FBatch->Percent());
+    const QString leftText =
+        left >= 0 ? QStringLiteral("about %1 left").arg(QString::fromStdString(PreviewTimeText(std::llround(left))))
+                  : QString();
+    FProgressWindow->ShowBatch(elapsed, leftText, FBatch->Percent());
 }
 
 void TfrmMain::ConvertTerminated(int index, bool finished, bool exception, const QString& message) {

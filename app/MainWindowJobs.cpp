@@ -62,7 +62,14 @@ void TfrmMain::btnAddClick() {
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(DialogFilters());
     dialog.setSizeGripEnabled(true);
+    // wide enough for the name, size, type and date columns, in the folder files came from last
+    dialog.resize(dialog.size().expandedTo(QSize(760, 480)));
+    const QString lastFolder =
+        QString::fromStdString(FGlobal->Settings().ReadString("settings", LastAddFolderKey, ""));
+    if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir()) dialog.setDirectory(lastFolder);
     if (dialog.exec() != QDialog::Accepted) return;
+    FGlobal->Settings().WriteString("settings", LastAddFolderKey,
+                                    dialog.directory().absolutePath().toStdString());
     AddPaths(dialog.selectedFiles());
 }
 

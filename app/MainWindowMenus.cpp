@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include "About.h"
+#include "DesignLayout.h"
 #include "DesktopServices.h"
 #include "Icons.h"
 #include "JobListView.h"
@@ -36,7 +37,7 @@ void TfrmMain::BuildMenus() {
     FActTrim = FEditMenu->addAction(QStringLiteral("&Trim"));
     FActWaterMark = FEditMenu->addAction(QStringLiteral("&Water Mark"));
     FEditMenu->addSeparator();
-    FActCheckAll = FEditMenu->addAction(QStringLiteral("&Check All"), this, &TfrmMain::CheckAllClick);
+    FActCheckAll = FEditMenu->addAction(QStringLiteral("Check &All"), this, &TfrmMain::CheckAllClick);
     FActUncheckAll = FEditMenu->addAction(QStringLiteral("&Uncheck All"), this, &TfrmMain::UncheckAllClick);
     FActReverseCheck =
         FEditMenu->addAction(QStringLiteral("&Reverse Check"), this, &TfrmMain::ReverseCheckClick);
@@ -91,10 +92,12 @@ void TfrmMain::BuildToolRow() {
         const char* Caption;
         const char* Icon;
     };
+    // Each underlined letter is one command's: Exit leaves E to the Edit menu, Settings leaves S and
+    // T to Start and the Tools menu, and the row's Start has none since the large Start has it.
     const TToolButton buttons[] = {
         {"btnAdd", "&Add", "add"},           {"btnRemove", "&Remove", "remove"},
-        {"btnClear", "&Clear", "clear"},     {"btnSettings", "&Settings", "settings"},
-        {"btnStartTool", "&Start", "start"}, {"btnExit", "&Exit", "exit"},
+        {"btnClear", "&Clear", "clear"},     {"btnSettings", "Sett&ings", "settings"},
+        {"btnStartTool", "Start", "start"}, {"btnExit", "E&xit", "exit"},
     };
     int x = 10;
     for (const TToolButton& b : buttons) {
@@ -106,7 +109,7 @@ void TfrmMain::BuildToolRow() {
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
         button->setProperty("toolRow", true);
-        button->setGeometry(x, 49, 81, 66);
+        FLayout->Place(button, QRect(x, 49, 81, 66));
         x += 81;
         if (qstrcmp(b.Name, "btnAdd") == 0) {
             FBtnAdd = button;

@@ -66,7 +66,7 @@ TfrmPreference::TfrmPreference(const TGlobalObject& global, TDirectoryProvider c
     brows->setIcon(Icons::Icon(QStringLiteral("folder")));
     connect(brows, &QPushButton::clicked, this, &TfrmPreference::btnBrowsClick);
     folderRow->addWidget(brows);
-    auto* open = Button(QStringLiteral("&Open"), QStringLiteral("btnOpen"), snapshot);
+    auto* open = Button(QStringLiteral("O&pen"), QStringLiteral("btnOpen"), snapshot);
     open->setIcon(Icons::Icon(QStringLiteral("folder-open")));
     connect(open, &QPushButton::clicked, this, &TfrmPreference::btnOpenClick);
     folderRow->addWidget(open);

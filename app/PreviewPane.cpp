@@ -1,5 +1,6 @@
 #include "PreviewPane.h"
 
+#include "DesignLayout.h"
 #include "DesktopServices.h"
 #include "FormControls.h"
 #include "JobListView.h"
@@ -10,6 +11,7 @@
 #include "VideoPanel.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -143,18 +145,20 @@ TPreviewPane::TPreviewPane(ZIRAvezed& player, const TGlobalObject& global, TUser
     setObjectName(QStringLiteral("grpPreview"));
     FPanel = new TVideoPanel(this);
     FPanel->setObjectName(QStringLiteral("pan1"));
-    FPanel->setGeometry(6, 22, 220, 186);
+    // The picture area takes the room the pane gains; the controls keep to its foot.
+    auto* layout = new TDesignLayout(this, QSize(232, 315));
+    layout->Place(FPanel, QRect(6, 22, 220, 186), {0, 0, 1, 1});
 
     FBar = new TPositionBar(this);
     FBar->setObjectName(QStringLiteral("trcPreview"));
-    FBar->setGeometry(3, 210, 225, 20);
+    layout->Place(FBar, QRect(3, 210, 225, 20), {0, 1, 1, 0});
     FBar->setTickPosition(QSlider::NoTicks);
     FTime = new QLabel(ZeroTime, this);
     FTime->setObjectName(QStringLiteral("lblTime"));
-    FTime->setGeometry(8, 230, 80, 16);
+    layout->Place(FTime, QRect(8, 230, 80, 16), {0, 1, 0, 0});
     FPTS = new QLabel(ZeroTime, this);
     FPTS->setObjectName(QStringLiteral("lblPTS"));
-    FPTS->setGeometry(144, 230, 80, 16);
+    layout->Place(FPTS, QRect(144, 230, 80, 16), {1, 1, 0, 0});
     FPTS->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     const auto button = [this](const char* name, const char* icon, const QString& hint, int x) {
@@ -164,19 +168,31 @@ TPreviewPane::TPreviewPane(ZIRAvezed& player, const TGlobalObject& global, TUser
     FPause = button("imgbtnPause", "pause", QStringLiteral("Pause"), 44);
     FStop = button("imgbtnStop", "stop", QStringLiteral("Stop"), 82);
     FSnap = button("imgbtnSnap", "snapshot", QStringLiteral("Save snapshot picture"), 190);
+    for (QToolButton* transport : {FPlay, FPause, FStop})
+        layout->Place(transport, transport->geometry(), {0, 1, 0, 0});
+    layout->Place(FSnap, FSnap->geometry(), {1, 1, 0, 0});
 
-    FMute = new QCheckBox(QStringLiteral("Mute"), this);
+    // Mute, the caption and the slider in a row whose texts take the width they need (it changes
+    // with the theme), the slider the rest.
+    auto* volumeRow = new QWidget(this);
+    volumeRow->setObjectName(QStringLiteral("pnlVolume"));
+    auto* rowLayout = new QHBoxLayout(volumeRow);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(4);
+    layout->Place(volumeRow, QRect(8, 286, 218, 22), {0, 1, 1, 0});
+    FMute = new QCheckBox(QStringLiteral("Mute"), volumeRow);
     FMute->setObjectName(QStringLiteral("ckMute"));
-    FMute->setGeometry(8, 286, 58, 22);
-    auto* volumeLabel = new QLabel(QStringLiteral("Volume:"), this);
+    auto* volumeLabel = new QLabel(QStringLiteral("Volume:"), volumeRow);
     volumeLabel->setObjectName(QStringLiteral("lbl2"));
-    volumeLabel->setGeometry(68, 286, 48, 22);
-    auto* volume = new TTrackBar(this);
+    auto* volume = new TTrackBar(volumeRow);
     volume->setObjectName(QStringLiteral("trcVolume"));
     volume->setRange(0, 128);
     volume->setPageStep(2);
     volume->setSingleStep(1);
-    volume->setGeometry(116, 286, 110, 22);
+    rowLayout->addWidget(FMute);
+    rowLayout->addSpacing(2);
+    rowLayout->addWidget(volumeLabel);
+    rowLayout->addWidget(volume, 1);
     FVolume = volume;
 
     connect(FPlay, &QToolButton::clicked, this, &TPreviewPane::imgbtnPlayClick);

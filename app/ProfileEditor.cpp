@@ -127,6 +127,7 @@ TfrmSettings::TfrmSettings(const TGlobalObject& global, QWidget* owner) : QDialo
     defaults->setGeometry(14, 328, 90, 30);
     connect(defaults, &QPushButton::clicked, this, &TfrmSettings::btnDefaultClick);
     auto* ok = new QPushButton(QStringLiteral("&Ok"), this);
+    ok->setDefault(true); // Enter in a field presses Ok
     ok->setObjectName(QStringLiteral("btnOk"));
     ok->setGeometry(277, 328, 88, 30);
     connect(ok, &QPushButton::clicked, this, &TfrmSettings::btnOkClick);
@@ -138,11 +139,14 @@ TfrmSettings::TfrmSettings(const TGlobalObject& global, QWidget* owner) : QDialo
 
 QComboBox* TfrmSettings::AddRow(QWidget* group, int row, const QString& label, bool editable,
                                 QLabel*& caption) {
-    const int top = 30 + row * 46;
+    // the caption above its box, so that the box has the group's width for choices such as
+    // "stereo 2 channels"
+    const int top = 22 + row * 46;
     caption = new QLabel(label, group);
-    caption->setGeometry(8, top, 110, 26);
+    caption->setGeometry(8, top, 204, 16);
     auto* box = new QComboBox(group);
-    box->setGeometry(118, top, 94, 26);
+    box->setGeometry(8, top + 17, 204, 26);
+    caption->setBuddy(box);
     box->setEditable(editable);
     box->setInsertPolicy(QComboBox::NoInsert);
     if (editable) {

@@ -1,5 +1,6 @@
 #include "ProgressWindow.h"
 
+#include "FormControls.h"
 #include "Icons.h"
 #include "ThemeManager.h"
 
@@ -59,9 +60,15 @@ TfrmProgress::TfrmProgress(TDUvuviZOD& converter, TConvertFrame& frame, const TG
     FSize = AddValue(2, QStringLiteral("File Size:"), "lbl3", "lblSize");
     FProgress = AddValue(3, QStringLiteral("Progress:"), "lbl4", "lblProgress");
     FOutput = AddValue(4, QStringLiteral("Output File:"), "lbl5", "lblOutput");
+    // the whole run's times, right of the current task's size and counter
+    FElapsed = new QLabel(this);
+    FElapsed->setObjectName(QStringLiteral("lblElapsed"));
+    FElapsed->setGeometry(236, 228 + 2 * 19, 160, 19);
+    FElapsed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     FBatch = new QLabel(this);
     FBatch->setObjectName(QStringLiteral("lblBatch"));
     FBatch->setGeometry(236, 228 + 3 * 19, 160, 19);
+    FBatch->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     FRunning = new QLabel(this);
     FRunning->setObjectName(QStringLiteral("lblRunning"));
     FRunning->setGeometry(24, 228 + 5 * 19, 372, 19);
@@ -89,16 +96,20 @@ TfrmProgress::TfrmProgress(TDUvuviZOD& converter, TConvertFrame& frame, const TG
     connect(snap, &QToolButton::clicked, this, &TfrmProgress::imgbtnSnapClick);
     FPause = new QPushButton(QStringLiteral("Pause"), this);
     FPause->setObjectName(QStringLiteral("btnPause"));
-    FPause->setGeometry(168, 424, 72, 28);
     connect(FPause, &QPushButton::clicked, this, &TfrmProgress::btnPauseClick);
     FResume = new QPushButton(QStringLiteral("Resume"), this);
     FResume->setObjectName(QStringLiteral("btnResume"));
-    FResume->setGeometry(246, 424, 72, 28);
     connect(FResume, &QPushButton::clicked, this, &TfrmProgress::btnResumeClick);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setGeometry(324, 424, 72, 28);
     connect(cancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
+    // the buttons keep to the right edge, each as wide as its caption needs
+    int right = 396;
+    for (QPushButton* button : {cancel, FResume, FPause}) {
+        const int width = std::max(72, button->sizeHint().width());
+        button->setGeometry(right - width, 424, width, 28);
+        right -= width + 6;
+    }
 
     FTimer.setInterval(100);
     connect(&FTimer, &QTimer::timeout, this, [this] {
@@ -122,8 +133,10 @@ QLabel* TfrmProgress::AddValue(int row, const QString& caption, const char* capt
 void TfrmProgress::showEvent(QShowEvent* event) {
     TThemeManager::Instance().ApplyCurrent(this);
     if (QWidget* owner = parentWidget()) move(owner->geometry().center() - rect().center());
-    for (QLabel* label : {FTime, FLength, FSize, FProgress, FOutput, FBatch, FRunning})
+    for (QLabel* label : {FTime, FLength, FSize, FProgress, FOutput, FElapsed, FBatch, FRunning}) {
         label->clear();
+        label->setToolTip(QString());
+    }
     FRunning->hide();
     FOpen->setChecked(true);
     FPause->setEnabled(true);
@@ -143,18 +156,34 @@ void TfrmProgress::ShowProgress(const TProgressTexts& texts) {
     FLength->setText(QString::fromStdString(texts.Length));
     FSize->setText(QString::fromStdString(texts.Size));
     FProgress->setText(QString::fromStdString(texts.Counter));
-    FOutput->setText(QString::fromStdString(texts.Output));
+    const QString output = QString::fromStdString(texts.Output);
+    FOutput->setToolTip(SetElidedText(FOutput, output) ? output : QString());
 }
 
-void TfrmProgress::ShowBatch(const QString& line, int percent) {
-    FBatch->setText(line);
+void TfrmProgress::ShowBatch(const QString& elapsed, const QString& left, int percent) {
+    FElapsed->setText(elapsed);
+    FBatch->setText(left);
     setWindowTitle(QStringLiteral("Progress - %1%").arg(percent));
 }
 
-void TfrmProgress::ShowRunning(const QString& text) {
-    FRunning->setText(text);
-    FRunning->setVisible(!text.isEmpty());
+void TfrmProgress::ShowRunning(const QList<QPair<QString, int>>& running) {
+    // each task an equal part of the line, its name shortened in the middle to leave its percent
+    const QFontMetrics metrics = FRunning->fontMetrics();
+    const QString gap = QStringLiteral(",  ");
+    const int count = static_cast<int>(running.size());
+    const int part = count > 0 ? (FRunning->width() - (count - 1) * metrics.horizontalAdvance(gap)) / count : 0;
+    QStringList shown;
+    QStringList whole;
+    for (const auto& [name, percent] : running) {
+        const QString suffix = QStringLiteral(" %1%").arg(percent);
+        shown << metrics.elidedText(name, Qt::ElideMiddle, part - metrics.horizontalAdvance(suffix)) + suffix;
+        whole << name + suffix;
+    }
+    FRunning->setText(shown.join(gap));
+    FRunning->setToolTip(whole.join(QLatin1Char('\n')));
+    FRunning->setVisible(!running.isEmpty());
 }
+
 
 void TfrmProgress::SetFileBar(int percent) {
     FFileBar->setValue(percent);

@@ -9,6 +9,8 @@
 #include "GlobalObject.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QTimer>
 
 class QCheckBox;
@@ -41,10 +43,11 @@ class TfrmProgress : public QDialog {
 
     // The current task's report.
     void ShowProgress(const TProgressTexts& texts);
-    // The whole run: "Elapsed 0:01:05 · about 0:02:10 left" and its percent in the title.
-    void ShowBatch(const QString& line, int percent);
+    // The whole run: "Elapsed 0:01:05", "about 0:02:10 left" (empty while unknown) and its percent
+    // in the title.
+    void ShowBatch(const QString& elapsed, const QString& left, int percent);
     // With several tasks at once, each running task's name and percent; hidden when empty.
-    void ShowRunning(const QString& text);
+    void ShowRunning(const QList<QPair<QString, int>>& running);
     void SetFileBar(int percent);
 
     bool OpenFolderTicked() const;
@@ -85,6 +88,7 @@ class TfrmProgress : public QDialog {
     QLabel* FLength;
     QLabel* FSize;
     QLabel* FProgress;
+    QLabel* FElapsed;
     QLabel* FBatch;
     QLabel* FOutput;
     QLabel* FRunning;

@@ -44,6 +44,7 @@ TfrmTrim::TfrmTrim(const TGlobalObject& global, QWidget* owner) : QDialog(owner)
     QFont bold = sourceCaption->font();
     bold.setBold(true);
     sourceCaption->setFont(bold);
+    sourceCaption->resize(std::max(92, sourceCaption->minimumSizeHint().width()), 18);
     FSourceName = label(QString(), "lblSourceName", QRect(110, 10, 493, 18), nullptr);
 
     FPreview = new TVideoPanel(this);
@@ -113,6 +114,7 @@ TfrmTrim::TfrmTrim(const TGlobalObject& global, QWidget* owner) : QDialog(owner)
     byDefault->setGeometry(104, 254, 84, 28);
 
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
+    ok->setDefault(true); // Enter in a field presses Ok
     ok->setObjectName(QStringLiteral("btnOk"));
     ok->setGeometry(419, 394, 88, 28);
     ok->setAutoDefault(false);
@@ -179,7 +181,7 @@ void TfrmTrim::OpenFile() {
     FEndMs = 0;
     if (!FItem) return;
     const TlvFilesRecord& record = FItem->Record;
-    FSourceName->setText(QString::fromStdWString(EditorSourceName(record.SourceFile)));
+    SetElidedText(FSourceName, QString::fromStdWString(EditorSourceName(record.SourceFile)));
     FSourceName->setToolTip(QString::fromStdWString(record.SourceFile));
     // the last file's threads end first, so whatever they still report belongs to it
     FFPlayer.Stop(true);

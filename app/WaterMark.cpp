@@ -142,6 +142,7 @@ TfrmWaterMark::TfrmWaterMark(QWidget* owner) : QDialog(owner) {
     buttons->addWidget(defaults);
     buttons->addStretch(1);
     auto* ok = Named(new QPushButton(QStringLiteral("&Ok"), this), "btnOk");
+    ok->setDefault(true); // Enter in a field presses Ok
     buttons->addWidget(ok);
     auto* cancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "btnCancel");
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -10,8 +10,11 @@
 #include "Themes.h"
 #include "WideText.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -59,6 +62,8 @@ class JobListTest : public QObject {
     Q_OBJECT
   private slots:
     void addedFilesGetTheirRowsAndRecords();
+    void namesKeepTheirEndsAndTheNameColumnsTakeTheRoom();
+    void addDialogOpensWideInTheFolderOfTheLastAdd();
     void sameFileTwiceGivesOneRowOtherCaseTwo();
     void outputNamesAreNumberedPastExistingFiles();
     void destinationsFollowTicksFormatAndFolder();
@@ -71,6 +76,88 @@ class JobListTest : public QObject {
     void menusFollowTheList();
     void rowsAreDrawnInTheirColours();
 };
+
+void JobListTest::namesKeepTheirEndsAndTheNameColumnsTakeTheRoom() {
+    const QFontMetrics metrics(QApplication::font());
+    const QString name = QStringLiteral("Harbour at dusk.mkv");
+    const QString path = QStringLiteral("/home/someone/Videos/holidays/2026 summer/") + name;
+    const QString ellipsis(QChar(0x2026));
+    const int nameWidth = metrics.horizontalAdvance(QLatin1Char('/') + name);
+    struct TCase {
+        const char* Room;
+        int Width;
+        std::function<bool(const QString&)> Shown;
+    } cases[] = {
+        {"all of it", metrics.horizontalAdvance(path), [&](const QString& s) { return s == path; }},
+        {"the name and part of the folder", nameWidth + metrics.horizontalAdvance(QStringLiteral("/home…er")),
+         [&](const QString& s) { return s.endsWith(QLatin1Char('/') + name) && s.contains(ellipsis); }},
+        {"less than the name", nameWidth / 2,
+         [&](const QString& s) { return !s.contains(QLatin1Char('/')) && s.contains(ellipsis) && s.endsWith("mkv"); }},
+    };
+    for (const TCase& c : cases) {
+        const QString shown = ElidedPath(metrics, path, c.Width);
+        QVERIFY2(c.Shown(shown), qPrintable(QStringLiteral("%1: %2").arg(c.Room, shown)));
+        QVERIFY2(metrics.horizontalAdvance(shown) <= c.Width, c.Room);
+    }
+
+    TProgramFolder folder;
+    const auto window = ShowMainWindow(folder);
+    QVERIFY(window);
+    QCOMPARE(window->AddPaths({Fixture("audio.mp3")}), 1);
+    TJobListView* list = window->JobList();
+    QList<int> before;
+    for (int c = 0; c < 5; ++c)
+        before << list->columnWidth(c);
+    window->resize(window->width() + 150, window->height());
+    // the list gains two thirds of it: 100 pixels, half to Source and half to Destination File
+    QTRY_COMPARE(list->width(), TJobListView::DesignedWidth + 100);
+    QCOMPARE(list->columnWidth(0), before[0] + 50);
+    QCOMPARE(list->columnWidth(3), before[3] + 50);
+    for (int c : {1, 2, 4})
+        QCOMPARE(list->columnWidth(c), before[c]);
+    // the full path stays in the tooltip
+    QCOMPARE(list->Job(0)->toolTip(0), Fixture("audio.mp3"));
+}
+
+void JobListTest::addDialogOpensWideInTheFolderOfTheLastAdd() {
+    TProgramFolder folder;
+    const auto window = ShowMainWindow(folder);
+    QVERIFY(window);
+    const QFileInfo file(Fixture("audio.mp3"));
+    QStringList shownIn;
+    const auto add = [&](bool pick) {
+        WhenModal([&, pick](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            QVERIFY2(dialog->width() >= 760 && dialog->height() >= 480,
+                     qPrintable(QStringLiteral("%1x%2").arg(dialog->width()).arg(dialog->height())));
+            shownIn << dialog->directory().absolutePath();
+            if (!pick) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(file.absolutePath());
+            dialog->selectFile(file.fileName());
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        window->btnAddClick();
+    };
+    add(true);
+    QCOMPARE(window->JobList()->JobCount(), 1);
+    add(false);
+    QCOMPARE(shownIn.size(), 2);
+    QCOMPARE(shownIn[1], file.absolutePath());
+    QCOMPARE(QString::fromStdString(
+                 TIniFile(folder.SettingsFile().toStdWString()).ReadString("settings", TfrmMain::LastAddFolderKey, "")),
+             file.absolutePath());
+    // a folder that is gone is not asked for
+    const QString gone = folder.File(QStringLiteral("gone"));
+    TIniFile settings(folder.SettingsFile().toStdWString());
+    settings.WriteString("settings", TfrmMain::LastAddFolderKey, gone.toStdString());
+    add(false);
+    QCOMPARE(shownIn.size(), 3);
+    QVERIFY(shownIn[2] != gone);
+}
 
 void JobListTest::addedFilesGetTheirRowsAndRecords() {
     TProgramFolder folder;
@@ -92,6 +179,9 @@ void JobListTest::addedFilesGetTheirRowsAndRecords() {
         widths << list->columnWidth(c);
     }
     QCOMPARE(headers, (QStringList{"Source", "Length", "Trimmed Length", "Destination File", "Progress"}));
+    // the starting widths; Trimmed Length as wide as its caption needs, at least its own
+    QVERIFY2(widths[2] >= 90, qPrintable(QString::number(widths[2])));
+    widths[2] = 90;
     QCOMPARE(widths, (QList<int>{140, 65, 90, 120, 60}));
     QCOMPARE(Column(*list, 0), (QStringList{first, Fixture("audio.mp3")}));
     QCOMPARE(Column(*list, 3), (QStringList{"mpeg4_mp3_(new).mp4", "audio_(new).mp4"}));
@@ -320,7 +410,7 @@ void JobListTest::checkCommands() {
     QCOMPARE(Ticks(*list), (QList<bool>{true, false, true}));
     run("&Reverse Check");
     QCOMPARE(Ticks(*list), (QList<bool>{false, true, false}));
-    run("&Check All");
+    run("Check &All");
     QCOMPARE(Ticks(*list), (QList<bool>{true, true, true}));
     run("&Uncheck All");
     QCOMPARE(Ticks(*list), (QList<bool>{false, false, false}));
@@ -350,7 +440,7 @@ void JobListTest::menusFollowTheList() {
     QVERIFY(window);
     QMenu* edit = window->EditMenu();
     QMenu* context = window->ContextMenu();
-    const QStringList editRules = {"&Crop",          "&Trim",  "&Check All", "&Uncheck All",
+    const QStringList editRules = {"&Crop",          "&Trim",  "Check &All", "&Uncheck All",
                                    "&Reverse Check", "C&heck", "U&ncheck"};
     const QStringList contextRules = {"&Crop", "&Trim", "Video Infomation", "Remove", "Clear", "Start"};
 
@@ -376,7 +466,7 @@ void JobListTest::menusFollowTheList() {
     window->JobList()->clearSelection();
     window->EditMenuPopup();
     window->ContextMenuPopup();
-    QVERIFY(ActionNamed(edit, "&Check All")->isEnabled());
+    QVERIFY(ActionNamed(edit, "Check &All")->isEnabled());
     QVERIFY(!ActionNamed(context, "Remove")->isEnabled());
 
     // a right press on the list opens the context menu at the pointer

@@ -5,6 +5,8 @@
 #include "GuiTestSupport.h"
 #include "JobListView.h"
 #include "MainWindow.h"
+#include "PreviewPane.h"
+#include "VideoPanel.h"
 #include "ThemeManager.h"
 #include "Themes.h"
 
@@ -16,6 +18,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -60,6 +63,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
   private slots:
     void freshStartShowsTheDefaults();
+    void growsWithItsWindowAndOpensWhereItClosed();
     void storedValuesOutOfRange_data();
     void storedValuesOutOfRange();
     void skinMenuSwitchesThemeAndRemembersIt();
@@ -105,6 +109,63 @@ void MainWindowTest::freshStartShowsTheDefaults() {
         QCOMPARE(window->findChild<QToolButton*>(QString::fromLatin1(tools[i]))->geometry(),
                  QRect(10 + 81 * i, 49, 81, 66));
     QVERIFY(window->LogMemo()->isHidden());
+}
+
+void MainWindowTest::growsWithItsWindowAndOpensWhereItClosed() {
+    TProgramFolder folder;
+    auto window = ShowMainWindow(folder);
+    QVERIFY(window);
+    const auto place = [&window](const char* name) {
+        return window->findChild<QWidget*>(QString::fromLatin1(name))->geometry();
+    };
+    const int openRight = place("btnOpen").right();
+    const int folderWidth = place("edtOutput").width();
+    // the designed size is the smallest
+    window->resize(500, 300);
+    QTRY_COMPARE(window->size(), QSize(754, 517));
+
+    window->resize(1200, 800);
+    QTRY_COMPARE(window->size(), QSize(1200, 800));
+    // 446 more pixels across (two thirds to the list), 283 more down (all to the list and preview)
+    QCOMPARE(place("lvFiles"), QRect(10, 119, 495 + 297, 309 + 283));
+    QCOMPARE(place("grpPreview"), QRect(511 + 297, 113, 232 + 149, 315 + 283));
+    QCOMPARE(place("grpOutput"), QRect(11, 428 + 283, 495 + 297, 79));
+    QCOMPARE(place("btnStart").bottom(), 800 - 11);
+    QCOMPARE(place("grpPreview").right(), 1200 - 12);
+    QCOMPARE(place("btnExit"), QRect(10 + 81 * 5, 49, 81, 66));
+    // the picture area takes the pane's extra room; the controls stay at the pane's foot
+    QCOMPARE(window->Preview()->VideoPanel()->size(), QSize(220 + 149, 186 + 283));
+    QCOMPARE(place("pnlVolume").bottom(), 307 + 283);
+    // the boxes take the output group's extra width, the buttons keep to its right edge
+    QCOMPARE(place("btnOpen").right(), openRight + 297);
+    QCOMPARE(place("edtOutput").width(), folderWidth + 297);
+
+    // (the offscreen screen is 800x600)
+    window->setGeometry(5, 20, 790, 560);
+    QTRY_COMPARE(window->geometry(), QRect(5, 20, 790, 560));
+    const QRect closedAt = window->geometry();
+    window->close();
+    window = ShowMainWindow(folder);
+    QVERIFY(window);
+    QCOMPARE(window->geometry(), closedAt);
+
+    // a place on a screen that is gone comes back to the middle of the primary one
+    TIniFile settings(folder.SettingsFile().toStdWString());
+    window->close();
+    settings.WriteInteger(TfrmMain::GeometrySection, "Left", -4000);
+    window = ShowMainWindow(folder);
+    QVERIFY(window);
+    const QRect screen = window->screen()->availableGeometry();
+    QVERIFY2(screen.contains(window->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                 .arg(window->x())
+                                                                 .arg(window->y())
+                                                                 .arg(window->width())
+                                                                 .arg(window->height())));
+    window->close();
+    settings.WriteBool(TfrmMain::GeometrySection, "Maximized", true);
+    window = ShowMainWindow(folder);
+    QVERIFY(window);
+    QVERIFY(window->windowState() & Qt::WindowMaximized);
 }
 
 void MainWindowTest::storedValuesOutOfRange_data() {
@@ -188,7 +249,7 @@ void MainWindowTest::menusListTheirEntriesInOrder() {
     QCOMPARE(Captions(TopMenu(*window, "&File")),
              (QStringList{"&Add", "&Remove", "&Clear", "&Start", "-", "Se&ttings", "&Exit"}));
     QCOMPARE(Captions(TopMenu(*window, "&Edit")),
-             (QStringList{"&Crop", "&Trim", "&Water Mark", "-", "&Check All", "&Uncheck All",
+             (QStringList{"&Crop", "&Trim", "&Water Mark", "-", "Check &All", "&Uncheck All",
                           "&Reverse Check", "-", "C&heck", "U&ncheck"}));
     QCOMPARE(Captions(TopMenu(*window, "&Tools")), (QStringList{"&Preference", "&Skin"}));
     QCOMPARE(Captions(window->SkinMenu()),
@@ -201,7 +262,7 @@ void MainWindowTest::menusListTheirEntriesInOrder() {
     QStringList tools;
     for (const char* name : {"btnAdd", "btnRemove", "btnClear", "btnSettings", "btnStartTool", "btnExit"})
         tools << window->findChild<QToolButton*>(QString::fromLatin1(name))->text();
-    QCOMPARE(tools, (QStringList{"&Add", "&Remove", "&Clear", "&Settings", "&Start", "&Exit"}));
+    QCOMPARE(tools, (QStringList{"&Add", "&Remove", "&Clear", "Sett&ings", "Start", "E&xit"}));
 }
 
 void MainWindowTest::exitClosesAndSavesTheFormatList() {

@@ -156,7 +156,7 @@ void PreferencesTest::windowHoldsItsControls() {
     const struct {
         const char* Name;
         const char* Text;
-    } captions[] = {{"btnBrows", "&Brows"},      {"btnOpen", "&Open"},      {"ckSmallSize", "Small Size"},
+    } captions[] = {{"btnBrows", "&Brows"},      {"btnOpen", "O&pen"},      {"ckSmallSize", "Small Size"},
                     {"ckFullSize", "Full Size"}, {"ckBmp", "BMP"},          {"ckJpg", "JPG"},
                     {"btnDefault", "&Default"},  {"btnOk", "&Ok"},          {"btnCancel", "&Cancel"},
                     {"rdPriority0", "Idle"},     {"rdPriority1", "Normal"}, {"rdPriority2", "Lower"},

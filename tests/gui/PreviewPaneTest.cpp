@@ -609,7 +609,7 @@ void PreviewPaneTest::thePositionBarsGrooveFollowsItsLook() {
         {QStringLiteral("paused"), [] {}},
         {QStringLiteral("disabled"), [&] { bar->setEnabled(false); }},
         {QStringLiteral("enabled again"), [&] { bar->setEnabled(true); }},
-        {QStringLiteral("narrower"), [&] { bar->resize(bar->width() - 40, bar->height()); }},
+        {QStringLiteral("wider"), [&] { window->resize(window->width() + 60, window->height()); }},
         {QStringLiteral("last theme"),
          [&] { TThemeManager::Instance().Apply(window.get(), Themes::ThemeCount - 1); }},
         {QStringLiteral("first theme"), [&] { TThemeManager::Instance().Apply(window.get(), 0); }},

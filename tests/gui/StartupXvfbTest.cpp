@@ -76,6 +76,13 @@ void StartupXvfbTest::programStartsWithItsFiles() {
     QCOMPARE(shot.size() / shot.devicePixelRatio(), QSize(754, 517));
     QCOMPARE(window->size(), QSize(754, 517));
     QVERIFY(shot.save(shots + QStringLiteral("/main-window.png")));
+    // grown by hand on a real screen: the list and the preview take the room
+    window->resize(1180, 760);
+    QTRY_COMPARE(window->size(), QSize(1180, 760));
+    QTest::qWait(100);
+    QVERIFY(window->grab().save(shots + QStringLiteral("/main-window-large.png")));
+    window->resize(754, 517);
+    QTRY_COMPARE(window->size(), QSize(754, 517));
 
     // every theme, with the two rows and with an empty list
     for (int theme = 0; theme < Themes::ThemeCount; ++theme) {
