@@ -5,6 +5,7 @@
 #include "ThemeManager.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -40,14 +41,20 @@ TfmDirectory::TfmDirectory(const TGlobalObject& global, QWidget* owner) : QDialo
     cancel->setObjectName(QStringLiteral("btnCancel"));
     cancel->setGeometry(232, 310, 78, 28);
     connect(FOk, &QPushButton::clicked, this, &TfmDirectory::OkClick);
+    // the tree fills in as the model reads the folders: the selected one is brought into view again
+    connect(FModel, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (FTree->currentIndex().isValid())
+            FTree->scrollTo(FTree->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
     connect(cancel, &QPushButton::clicked, this, &TfmDirectory::CancelClick);
 }
 
 void TfmDirectory::showEvent(QShowEvent* event) {
     TThemeManager::Instance().ApplyCurrent(this);
     if (QWidget* owner = parentWidget()) move(owner->geometry().center() - rect().center());
-    // The home folder stands where a desktop system would select its system drive.
-    SelectFolder(QString::fromStdWString(Platform::HomeFolder()));
+    // The current folder, else the home folder, where a desktop system would select its system drive.
+    const bool startExists = !FStartFolder.isEmpty() && QFileInfo(FStartFolder).isDir();
+    SelectFolder(startExists ? FStartFolder : QString::fromStdWString(Platform::HomeFolder()));
     QDialog::showEvent(event);
 }
 

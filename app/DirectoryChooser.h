@@ -17,8 +17,12 @@ class TfmDirectory : public QDialog {
 
     // The chosen folder; empty when the chooser was cancelled.
     QString Result() const { return FResult; }
-    // Selects a folder in the tree (shown expanded and scrolled to).
+    // Selects a folder in the tree (shown expanded and scrolled to, also once the folders above it
+    // have loaded).
     void SelectFolder(const QString& folder);
+    // The folder selected when the chooser shows (the current output folder); the home folder when
+    // it is empty or gone.
+    void SetStartFolder(const QString& folder) { FStartFolder = folder; }
     QString SelectedFolder() const;
 
     QTreeView* Tree() const { return FTree; }
@@ -38,5 +42,6 @@ class TfmDirectory : public QDialog {
     QFileSystemModel* FModel;
     QTreeView* FTree;
     QPushButton* FOk;
+    QString FStartFolder;
     QString FResult;
 };

@@ -232,6 +232,7 @@ TfmDirectory* TfrmMain::DirectoryChooser() {
 
 void TfrmMain::btnBrowsClick() {
     TfmDirectory* chooser = DirectoryChooser();
+    chooser->SetStartFolder(FOutputFolder->text());
     chooser->exec();
     const QString result = chooser->Result();
     if (result.isEmpty() || result == FOutputFolder->text()) return;

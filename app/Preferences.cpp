@@ -237,6 +237,7 @@ void TfrmPreference::btnOpenClick() {
 
 void TfrmPreference::btnBrowsClick() {
     TfmDirectory* chooser = FChooser();
+    chooser->SetStartFolder(FFolder->text());
     chooser->exec();
     const QString result = chooser->Result();
     if (result.isEmpty() || result == FFolder->text()) return;

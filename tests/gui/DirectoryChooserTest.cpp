@@ -58,6 +58,7 @@ class DirectoryChooserTest : public QObject {
     void readOnlyFolderIsRefusedAndChooserStays();
     void sameFolderWritesNothing();
     void openShowsTheFolder();
+    void opensAtTheCurrentFolderInView();
 };
 
 void DirectoryChooserTest::chosenFolderIsStoredAndShown() {
@@ -125,6 +126,33 @@ void DirectoryChooserTest::openShowsTheFolder() {
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btnOpen")), Qt::LeftButton);
     QCOMPARE(opened.Urls,
              QList<QUrl>{QUrl::fromLocalFile(folder.Home() + QStringLiteral("/videoconverter"))});
+}
+
+void DirectoryChooserTest::opensAtTheCurrentFolderInView() {
+    TProgramFolder folder;
+    // deep enough, and among enough siblings, that the tree must scroll to show it
+    QString current = folder.Home();
+    for (const char* part : {"a", "b", "c", "d"}) {
+        for (int i = 0; i < 30; ++i)
+            QDir(current).mkpath(QStringLiteral("%1%2").arg(QString::fromLatin1(part)).arg(i, 2, 10, QLatin1Char('0')));
+        current += QStringLiteral("/%1%2").arg(QString::fromLatin1(part)).arg(29);
+    }
+    folder.WriteSettings("[settings]\nOutPutDir=" + current.toStdString() + "\n");
+    const auto window = ShowMainWindow(folder);
+    QVERIFY(window);
+    QCOMPARE(window->OutputFolderBox()->text(), current);
+    bool checked = false;
+    WhenModal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<TfmDirectory*>(modal);
+        QVERIFY(chooser);
+        QTRY_COMPARE(chooser->SelectedFolder(), current);
+        QTreeView* tree = chooser->Tree();
+        QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())));
+        checked = true;
+        chooser->CancelClick();
+    });
+    window->btnBrowsClick();
+    QVERIFY(checked);
 }
 
 int main(int argc, char** argv) {
