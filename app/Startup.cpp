@@ -10,13 +10,6 @@
 #include <QMessageBox>
 #include <QTimer>
 
-std::vector<std::wstring> ArgumentFiles(int argc, char** argv) {
-    std::vector<std::wstring> files;
-    for (int i = 1; i < argc; ++i)
-        files.push_back(WideText::FromUtf8(argv[i]));
-    return files;
-}
-
 TfrmMain* StartVelmora(const std::vector<std::wstring>& files, TAppLocations locations) {
     const QString picture =
         QString::fromStdWString(locations.ExecutableFolder) + QStringLiteral("/skin/mkvcover.jpg");

@@ -14,5 +14,3 @@ class TfrmMain;
 TfrmMain* StartVelmora(const std::vector<std::wstring>& files,
                        TAppLocations locations = CurrentAppLocations());
 
-// The program's arguments after its name, each name's bytes kept.
-std::vector<std::wstring> ArgumentFiles(int argc, char** argv);

@@ -4,6 +4,7 @@
 #include "EngineCommand.h"
 #include "FormatsCommand.h"
 #include "FrameCommand.h"
+#include "GlobalObject.h"
 #include "PlayCommand.h"
 #include "ProbeCommand.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     IgnoreBrokenPipe();
     CLI::App app{"Velmora video and audio converter, command-line front end", "velmora-cli"};
     app.require_subcommand(0, 1);
+    app.set_version_flag("--version", std::string("velmora-cli ") + ProgramVersion());
+    app.footer("Exit status: 0 done, 1 a command failed, 2 the command line is wrong, 130 stopped.");
     int exitCode = 0;
     AddProbeCommand(app, &exitCode);
     AddFrameCommand(app, &exitCode);
@@ -25,8 +28,9 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        // A command line that cannot be carried out is a failure like any other: status 1.
-        return app.exit(e) == 0 ? 0 : 1;
+        // --help and --version end here with 0; a wrong command line is a usage error, status 2,
+        // apart from a failed conversion (1) and a stop (130)
+        return app.exit(e) == 0 ? 0 : 2;
     }
     if (app.get_subcommands().empty()) std::cout << app.help();
     return ExitStatusAfterOutput(exitCode);

@@ -14,6 +14,10 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name) {
 
 } // namespace
 
+const char* ProgramVersion() {
+    return VELMORA_VERSION;
+}
+
 TAppLocations CurrentAppLocations() {
     TAppLocations locations;
     locations.ExecutableFolder = Platform::ExecutableFolder();
@@ -23,6 +27,9 @@ TAppLocations CurrentAppLocations() {
         Platform::NativePath(locations.ExecutableFolder) / ".." / "share" / "velmora";
     locations.DataFolder = Platform::WideName(data.lexically_normal());
     locations.FolderWritable = Platform::IsWritableFolder;
+    std::error_code ignored;
+    locations.Portable = std::filesystem::is_regular_file(
+        Platform::NativePath(Join(locations.ExecutableFolder, TGlobalObject::PortableMarkerName)), ignored);
     return locations;
 }
 
@@ -30,7 +37,7 @@ TGlobalObject::TGlobalObject(TAppLocations locations) : FLocations(std::move(loc
     if (!FLocations.FolderWritable) FLocations.FolderWritable = Platform::IsWritableFolder;
     std::wstring settingsFolder = FLocations.ExecutableFolder;
     std::wstring formatFolder = FLocations.ExecutableFolder;
-    if (!FolderWritable(FLocations.ExecutableFolder)) {
+    if (!FLocations.Portable || !FolderWritable(FLocations.ExecutableFolder)) {
         // a relative $XDG_CONFIG_HOME is invalid and is ignored, as the base directory rules say
         const std::wstring& configHome = FLocations.ConfigHome;
         settingsFolder =
@@ -42,7 +49,7 @@ TGlobalObject::TGlobalObject(TAppLocations locations) : FLocations(std::move(loc
     SetSettingsFile(Join(settingsFolder, SettingsFileName));
     SetFormatFile(Join(formatFolder, FormatFileName));
     SetAppName("Velmora MKV Converter");
-    SetAppVersion(" ver 1.20 ");
+    SetAppVersion(std::string(" ver ") + ProgramVersion() + " ");
     SetWebSiteURL("https://velmora.example.org/");
     SetHelpURL("https://velmora.example.org/help/");
 }

@@ -1,7 +1,7 @@
 // The application's fixed texts and the paths of its two INI files (one instance, made by the main
 // window), with where those files live on this system: beside the program when its folder is
-// writable (the build tree, a portable copy), otherwise the settings file in the user's
-// configuration folder and the catalogue in the install's data folder.
+// writable and marked as a portable copy (the build tree is one), otherwise the settings file in the
+// user's configuration folder and the catalogue in the install's data folder.
 #pragma once
 
 #include "IniFile.h"
@@ -19,16 +19,24 @@ struct TAppLocations {
     std::wstring DataFolder;
     // Platform::IsWritableFolder when not set
     std::function<bool(const std::wstring& folder)> FolderWritable;
+    // Settings and catalogue beside the program (when its folder is writable): a portable copy or
+    // the build tree, which carry the marker file; an installed program does not.
+    bool Portable = true;
 };
 
+// The program's version ("1.20").
+const char* ProgramVersion();
+
 // The running process's folders: the executable's, the environment's, and "../share/velmora"
-// from the executable's folder as the data folder.
+// from the executable's folder as the data folder; portable when the marker file sits beside the
+// executable.
 TAppLocations CurrentAppLocations();
 
 class TGlobalObject {
   public:
     static constexpr const wchar_t* SettingsFileName = L"velmoraveroduvurivo.ini";
     static constexpr const wchar_t* FormatFileName = L"velmoramkvformat.ini";
+    static constexpr const wchar_t* PortableMarkerName = L"velmora.portable";
 
     // Sets the fields in the start-up order: SettingsFile, FormatFile, AppName, AppVersion,
     // WebSiteURL, HelpURL. Creates the configuration folder when the settings go there, so that

@@ -29,6 +29,14 @@ class GlobalObjectTest : public ::testing::Test {
     TScratchFolder Folder;
 };
 
+TEST_F(GlobalObjectTest, AWritableProgramFolderWithoutTheMarkerIsAnInstall) {
+    TAppLocations locations = Locations(true);
+    locations.Portable = false;
+    const TGlobalObject global(locations);
+    EXPECT_EQ(global.SettingsFile(), Folder.File("home/.config/velmora/velmoraveroduvurivo.ini"));
+    EXPECT_EQ(global.FormatFile(), Folder.File("share/velmora/velmoramkvformat.ini"));
+}
+
 TEST_F(GlobalObjectTest, StartsWithTheApplicationTexts) {
     const TGlobalObject global(Locations(true));
     EXPECT_EQ(global.AppName(), "Velmora MKV Converter");
@@ -147,6 +155,9 @@ TEST(AppLocations, ComeFromTheRunningProgramAndItsEnvironment) {
     EXPECT_EQ(Platform::NativePath(locations.DataFolder), program.parent_path() / "share" / "velmora");
     EXPECT_FALSE(locations.Home.empty());
     EXPECT_TRUE(locations.FolderWritable);
+    // the tests' folder carries no marker: a program run from there would not be a portable copy
+    EXPECT_FALSE(std::filesystem::exists(program / "velmora.portable"));
+    EXPECT_FALSE(locations.Portable);
 }
 
 TEST(PlatformFolders, OnlyExistingWritableFoldersCount) {

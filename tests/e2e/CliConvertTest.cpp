@@ -339,7 +339,7 @@ class CliConvertUsage : public CliConvert, public ::testing::WithParamInterface<
 TEST_P(CliConvertUsage, ABadCommandLineConvertsNothing) {
     const TRunResult run = RunCli("convert" + Fixtures({"audio.wav"}) + " --out-dir " + Quote(Path("out")) +
                                   " " + GetParam().Args);
-    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.ExitCode, 2) << "a usage error";
     EXPECT_THAT(run.Err, HasSubstr(GetParam().Message));
     EXPECT_FALSE(fs::exists(Path("out"))) << "refused before anything is made";
 }

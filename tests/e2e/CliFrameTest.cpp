@@ -218,7 +218,7 @@ TEST_F(CliFrame, AnExtensionWithoutAPictureTypeIsRefused) {
     for (const std::string name : {"f.gif", "f", "f.png.txt"}) {
         SCOPED_TRACE(name);
         TRunResult r = RunCli("frame " + Quote(Fixture("video_only.mkv")) + " --at 0 -o " + Quote(Out(name)));
-        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_EQ(r.ExitCode, 2) << "a usage error";
         EXPECT_THAT(r.Err, HasSubstr("the extension chooses the picture type: .bmp, .png, .jpg or .jpeg"));
         EXPECT_FALSE(fs::exists(Out(name)));
     }

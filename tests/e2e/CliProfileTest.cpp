@@ -71,7 +71,10 @@ TEST_P(CliProfileRefusal, NothingIsConverted) {
     const TProfileRefusal& c = GetParam();
     const TRunResult run = RunCli("convert " + Quote(Fixture("mpeg4_mp3.avi")) + " --out-dir " +
                                   Quote(Path("out")) + " " + InFolder(c.Args));
-    EXPECT_EQ(run.ExitCode, 1) << run.Out;
+    // a command line that cannot go together is a usage error (2); a profile that is not there,
+    // a failure of the command (1)
+    const bool usage = c.Message.find("Run with --help") != std::string::npos;
+    EXPECT_EQ(run.ExitCode, usage ? 2 : 1) << run.Out;
     EXPECT_EQ(run.Err, InFolder(c.Message));
     EXPECT_FALSE(fs::exists(Path("out")));
     EXPECT_FALSE(fs::exists(Path("settings.ini"))) << "no profile written";
