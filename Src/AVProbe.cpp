@@ -2,6 +2,7 @@
 
 #include "FFmpegFunctions.h"
 #include "FFmpegLoader.h"
+#include "LibraryFacts.h"
 #include "MediaUtils.h"
 #include "UnicodeProtocol.h"
 #include "WideText.h"
@@ -306,6 +307,11 @@ bool TCustomAVProbe::IsAudioStream(int index) {
 
 bool TCustomAVProbe::IsVideoStream(int index) {
     return IsStreamOfKind(index, AVMEDIA_TYPE_VIDEO);
+}
+
+std::string TCustomAVProbe::StreamKind(int index) const {
+    if (!FFormatContext || index < 0 || index >= static_cast<int>(FFormatContext->nb_streams)) return "unknown";
+    return MediaTypeName(FFormatContext->streams[index]->codecpar->codec_type);
 }
 
 std::string TCustomAVProbe::StreamLine(int index) {

@@ -75,6 +75,9 @@ class TCustomAVProbe {
     bool GetVideoStreamInfo(int index, TVideoStreamInfo& info);
     bool IsAudioStream(int index);
     bool IsVideoStream(int index);
+    // The libraries' name of a stream's media type ("video", "audio", "subtitle" ...); "unknown"
+    // for a type without a name, an invalid index or no open file.
+    std::string StreamKind(int index) const;
     std::string InfoText();
 
     AVFormatContext* FormatContext() const { return FFormatContext; }

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "FFmpegFunctions.h"
 #include "FFmpegLoader.h"
+#include "LibraryFacts.h"
 #include "MediaUtils.h"
 #include "WideText.h"
 
@@ -40,7 +40,7 @@ bool LoadConverterLibraries() {
 void SetLibraryLogLevel(int level) {
     // VELMORA_LIBRARY_LOG=<level> shows the libraries' own messages when a file misbehaves.
     if (const char* wanted = std::getenv("VELMORA_LIBRARY_LOG")) level = std::atoi(wanted);
-    ff::av_log_set_level(level);
+    SetMediaLogLevel(level);
 }
 
 void IgnoreBrokenPipe() {

@@ -2,7 +2,6 @@
 
 #include "AVProbe.h"
 #include "CliSupport.h"
-#include "FFmpegFunctions.h"
 #include "MediaUtils.h"
 #include "SnapshotWriter.h"
 

@@ -4,7 +4,6 @@
 #include "CliSupport.h"
 #include "FFPlay/PictureLateness.h"
 #include "FFPlay/Player.h"
-#include "FFmpegFunctions.h"
 #include "MainThread.h"
 #include "MediaUtils.h"
 #include "StopSignal.h"
