@@ -11,7 +11,7 @@
 #include "PreviewPane.h"
 #include "ThemeManager.h"
 #include "Themes.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

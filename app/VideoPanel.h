@@ -6,7 +6,7 @@
 #pragma once
 
 #include "FFPlay/VideoHost.h"
-#include "PictureScaler.h"
+#include "Pictures/PictureScaler.h"
 
 #include <QImage>
 #include <QWidget>

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "FFmpegLoader.h"
-#include "LibraryFacts.h"
-#include "MediaUtils.h"
-#include "WideText.h"
+#include "Libraries/FFmpegLoader.h"
+#include "Libraries/LibraryFacts.h"
+#include "Common/MediaUtils.h"
+#include "FileNames/WideText.h"
 
 #include <cerrno>
 #include <csignal>

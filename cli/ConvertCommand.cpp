@@ -2,12 +2,12 @@
 
 #include "CliSupport.h"
 #include "ConvertReport.h"
-#include "DUvuviZOD.h"
+#include "Component/DUvuviZOD.h"
 #include "JobEdits.h"
-#include "LibraryFacts.h"
+#include "Libraries/LibraryFacts.h"
 #include "OutputCollisions.h"
 #include "ProfileJobs.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 #include "StopSignal.h"
 #include "SuspendSignal.h"
 

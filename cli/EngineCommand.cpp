@@ -4,7 +4,7 @@
 #include "EngineArguments.h"
 #include "FFmpeg/Engine.h"
 #include "FFmpeg/FileFacts.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include "ProgressText.h"
 #include "StopSignal.h"

@@ -1,8 +1,8 @@
 #include "FrameCommand.h"
 
-#include "AVProbe.h"
+#include "Probe/AVProbe.h"
 #include "CliSupport.h"
-#include "MediaUtils.h"
+#include "Common/MediaUtils.h"
 #include "SnapshotWriter.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "ProbeCommand.h"
 
-#include "AVProbe.h"
+#include "Probe/AVProbe.h"
 #include "CliSupport.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <iostream>
 #include <memory>

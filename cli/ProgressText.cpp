@@ -1,6 +1,6 @@
 #include "ProgressText.h"
 
-#include "MediaUtils.h"
+#include "Common/MediaUtils.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // as the YUV 4:2:0 picture that is shown.
 #include "FFPlay/Player.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 #include <algorithm>
 #include <exception>

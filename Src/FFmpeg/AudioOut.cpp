@@ -3,7 +3,7 @@
 // the samples and encodes them in the encoder's frame size.
 #include "FFmpeg/Transcode.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 #include <algorithm>
 #include <cmath>

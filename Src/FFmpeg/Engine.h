@@ -3,10 +3,10 @@
 // lines, progress, hook calls, preview pictures and its end through event sinks.
 #pragma once
 
-#include "Bitmap.h"
+#include "Pictures/Bitmap.h"
 #include "EngineOptions.h"
-#include "FrameHooks.h"
-#include "MediaUtils.h"
+#include "Hooks/FrameHooks.h"
+#include "Common/MediaUtils.h"
 #include "OutputTarget.h"
 
 #include <array>

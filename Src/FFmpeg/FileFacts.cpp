@@ -1,8 +1,8 @@
 #include "FFmpeg/FileFacts.h"
 
 #include "FFmpeg/Engine.h"
-#include "FFmpegFunctions.h"
-#include "LibraryFacts.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Libraries/LibraryFacts.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // pass) per call, with parameters from the option state, which each builder then consumes.
 #include "Engine.h"
 #include "FFmpeg/AudioEncoderFit.h"
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "FFmpeg/PictureGeometry.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 #include <cstring>
 

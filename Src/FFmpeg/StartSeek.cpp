@@ -1,6 +1,6 @@
 #include "FFmpeg/StartSeek.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 #include <algorithm>
 #include <vector>

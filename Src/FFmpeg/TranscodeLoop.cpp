@@ -3,9 +3,9 @@
 // output paths; then drain decoders and encoders, write the trailers and the final report.
 #include "FFmpeg/Transcode.h"
 
-#include "FFmpegFunctions.h"
-#include "FFmpegLoader.h"
-#include "WideText.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Libraries/FFmpegLoader.h"
+#include "FileNames/WideText.h"
 
 #include <algorithm>
 #include <chrono>

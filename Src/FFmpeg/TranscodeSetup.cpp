@@ -3,10 +3,10 @@
 // the codecs, the metadata and the file headers. Every failure raises through the engine.
 #include "FFmpeg/Transcode.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 #include "FFmpeg/OptionValues.h"
-#include "FFmpegLoader.h"
-#include "UnicodeProtocol.h"
+#include "Libraries/FFmpegLoader.h"
+#include "FileNames/UnicodeProtocol.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include "FFmpeg/Transcode.h"
 
 #include "FFmpeg/PictureGeometry.h"
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "FormatAvailability.h"
 
-#include "FFmpegLoader.h"
+#include "Libraries/FFmpegLoader.h"
 #include "FormatProfile.h"
-#include "LibraryFacts.h"
+#include "Libraries/LibraryFacts.h"
 
 #include <stdexcept>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "PictureScaler.h"
+#include "Pictures/PictureScaler.h"
 
 #include "MediaTestSupport.h"
 

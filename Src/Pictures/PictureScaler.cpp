@@ -1,6 +1,6 @@
-#include "PictureScaler.h"
+#include "Pictures/PictureScaler.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 TPictureScaler::~TPictureScaler() {
     // a scaler never made holds nothing of the libraries, which need not be loaded

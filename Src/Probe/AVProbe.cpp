@@ -1,11 +1,11 @@
-#include "AVProbe.h"
+#include "Probe/AVProbe.h"
 
-#include "FFmpegFunctions.h"
-#include "FFmpegLoader.h"
-#include "LibraryFacts.h"
-#include "MediaUtils.h"
-#include "UnicodeProtocol.h"
-#include "WideText.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Libraries/FFmpegLoader.h"
+#include "Libraries/LibraryFacts.h"
+#include "Common/MediaUtils.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FileNames/WideText.h"
 
 #include <algorithm>
 #include <cinttypes>

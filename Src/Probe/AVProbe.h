@@ -3,10 +3,10 @@
 // and a multi-line information text.
 #pragma once
 
-#include "Bitmap.h"
-#include "MediaHeaders.h"
-#include "MediaUtils.h"
-#include "PictureRotation.h"
+#include "Pictures/Bitmap.h"
+#include "Libraries/MediaHeaders.h"
+#include "Common/MediaUtils.h"
+#include "Pictures/PictureRotation.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
-#include "MediaUtils.h"
+#include "Common/MediaUtils.h"
 
-#include "FFmpegFunctions.h"
-#include "WideText.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "FileNames/WideText.h"
 
 #include <algorithm>
 #include <cerrno>

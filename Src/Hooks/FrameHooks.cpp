@@ -1,7 +1,7 @@
-#include "FrameHooks.h"
+#include "Hooks/FrameHooks.h"
 
-#include "FFmpegFunctions.h"
-#include "MainThread.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Common/MainThread.h"
 
 #include <algorithm>
 #include <cctype>

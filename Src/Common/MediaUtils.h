@@ -3,8 +3,8 @@
 // metadata, time-stamp conversions and rational arithmetic.
 #pragma once
 
-#include "Bitmap.h"
-#include "MediaHeaders.h"
+#include "Pictures/Bitmap.h"
+#include "Libraries/MediaHeaders.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "LibraryFacts.h"
+#include "Libraries/LibraryFacts.h"
 
 #include "FFmpeg/OptionValues.h"
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 bool EncoderAvailable(const std::string& name) {
     if (ff::avcodec_find_encoder_by_name(name.c_str())) return true;
