@@ -4,7 +4,7 @@
 
 #include "Libraries/FFmpegLoader.h"
 #include "Libraries/LibraryFacts.h"
-#include "Common/MediaUtils.h"
+#include "Common/MediaTexts.h"
 #include "FileNames/WideText.h"
 
 #include <cerrno>

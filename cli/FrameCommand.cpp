@@ -2,7 +2,7 @@
 
 #include "Probe/AVProbe.h"
 #include "CliSupport.h"
-#include "Common/MediaUtils.h"
+#include "Common/MediaTexts.h"
 #include "SnapshotWriter.h"
 
 #include <cmath>

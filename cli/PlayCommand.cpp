@@ -5,7 +5,7 @@
 #include "FFPlay/PictureLateness.h"
 #include "FFPlay/Player.h"
 #include "Common/MainThread.h"
-#include "Common/MediaUtils.h"
+#include "Common/MediaTexts.h"
 #include "StopSignal.h"
 
 #include <algorithm>

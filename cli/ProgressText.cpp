@@ -1,6 +1,6 @@
 #include "ProgressText.h"
 
-#include "Common/MediaUtils.h"
+#include "Common/MediaTexts.h"
 
 #include <cmath>
 

@@ -4,7 +4,6 @@
 #include "Libraries/FFmpegFunctions.h"
 #include "Libraries/FFmpegLoader.h"
 #include "Common/MainThread.h"
-#include "Common/MediaUtils.h"
 
 #include <algorithm>
 #include <condition_variable>

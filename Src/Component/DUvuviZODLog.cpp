@@ -4,7 +4,8 @@
 #include "Component/DUvuviZOD.h"
 
 #include "Libraries/FFmpegFunctions.h"
-#include "Common/MediaUtils.h"
+#include "Common/MediaTexts.h"
+#include "Libraries/LibraryFacts.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "Libraries/FFmpegFunctions.h"
 #include "Libraries/FFmpegLoader.h"
 #include "Common/MainThread.h"
-#include "Common/MediaUtils.h"
+#include "Common/MediaTexts.h"
 #include "Pictures/PictureRotation.h"
 #include "FileNames/UnicodeProtocol.h"
 #include "FileNames/WideText.h"

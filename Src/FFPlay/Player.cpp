@@ -5,6 +5,8 @@
 #include "Libraries/FFmpegLoader.h"
 #include "Common/MainThread.h"
 #include "Pictures/PictureRotation.h"
+#include "Common/FrameData.h"
+#include "Pictures/RGBConverter.h"
 
 #include <chrono>
 #include <cmath>

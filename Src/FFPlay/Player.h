@@ -7,7 +7,7 @@
 #include "Pictures/Bitmap.h"
 #include "FFPlay/PlayLink.h"
 #include "FFPlay/VideoHost.h"
-#include "Common/MediaUtils.h"
+#include "Pictures/RGBConverter.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,6 +3,8 @@
 #include "FFPlay/Player.h"
 
 #include "Libraries/FFmpegFunctions.h"
+#include "Common/FrameData.h"
+#include "Pictures/RGBConverter.h"
 
 #include <algorithm>
 #include <exception>

@@ -4,6 +4,8 @@
 #include "FFmpeg/Transcode.h"
 
 #include "Libraries/FFmpegFunctions.h"
+#include "Common/FrameData.h"
+#include "Common/MediaTexts.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,6 +4,8 @@
 #include "FFmpeg/Transcode.h"
 #include "Libraries/FFmpegLoader.h"
 #include "FileNames/UnicodeProtocol.h"
+#include "FFmpeg/OptionStore.h"
+#include "Pictures/RGBConverter.h"
 
 #include <cstdio>
 #include <pthread.h>

@@ -6,7 +6,9 @@
 #include "Pictures/Bitmap.h"
 #include "EngineOptions.h"
 #include "Hooks/FrameHooks.h"
-#include "Common/MediaUtils.h"
+#include "Common/FrameData.h"
+#include "FFmpeg/OptionStore.h"
+#include "Pictures/RGBConverter.h"
 #include "OutputTarget.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "FFmpeg/FrameFilter.h"
 
 #include "Libraries/FFmpegFunctions.h"
-#include "Common/MediaUtils.h"
+#include "Common/MediaTexts.h"
 
 TFrameFilter::~TFrameFilter() {
     ff::avfilter_graph_free(&FGraph);

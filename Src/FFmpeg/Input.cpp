@@ -7,6 +7,8 @@
 #include "Pictures/PictureRotation.h"
 #include "FileNames/UnicodeProtocol.h"
 #include "FileNames/WideText.h"
+#include "Common/MediaTexts.h"
+#include "FFmpeg/OptionStore.h"
 
 #include <cmath>
 #include <cstdio>

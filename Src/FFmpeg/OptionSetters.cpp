@@ -4,6 +4,8 @@
 #include "Engine.h"
 #include "Libraries/FFmpegFunctions.h"
 #include "OptionValues.h"
+#include "FFmpeg/OptionStore.h"
+#include "Libraries/LibraryFacts.h"
 
 #include <algorithm>
 #include <cstdlib>

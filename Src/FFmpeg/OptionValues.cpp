@@ -2,7 +2,7 @@
 
 #include "Engine.h"
 #include "Libraries/FFmpegFunctions.h"
-#include "Common/MediaUtils.h"
+#include "Common/MediaTexts.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,6 +4,8 @@
 #include "Libraries/FFmpegFunctions.h"
 #include "FileNames/UnicodeProtocol.h"
 #include "FileNames/WideText.h"
+#include "Common/MediaTexts.h"
+#include "FFmpeg/OptionStore.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,6 +3,9 @@
 #include "Engine.h"
 #include "FFmpeg/AudioEncoderFit.h"
 #include "Libraries/FFmpegFunctions.h"
+#include "Common/MediaTexts.h"
+#include "Common/Rationals.h"
+#include "FFmpeg/OptionStore.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include "Engine.h"
 #include "Libraries/FFmpegFunctions.h"
-#include "Common/MediaUtils.h"
+#include "Common/MediaTexts.h"
 #include "FileNames/UnicodeProtocol.h"
 #include "FileNames/WideText.h"
 

@@ -3,6 +3,7 @@
 #include "FFmpeg/Transcode.h"
 
 #include "Libraries/FFmpegFunctions.h"
+#include "Common/MediaTexts.h"
 
 #include <algorithm>
 #include <climits>

@@ -6,6 +6,8 @@
 #include "Libraries/FFmpegFunctions.h"
 #include "Libraries/FFmpegLoader.h"
 #include "FileNames/WideText.h"
+#include "Common/FrameData.h"
+#include "Common/MediaTexts.h"
 
 #include <algorithm>
 #include <chrono>

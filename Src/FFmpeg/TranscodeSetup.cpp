@@ -7,6 +7,8 @@
 #include "FFmpeg/OptionValues.h"
 #include "Libraries/FFmpegLoader.h"
 #include "FileNames/UnicodeProtocol.h"
+#include "Common/MediaTexts.h"
+#include "FFmpeg/OptionStore.h"
 
 #include <cstring>
 

@@ -5,6 +5,9 @@
 
 #include "FFmpeg/PictureGeometry.h"
 #include "Libraries/FFmpegFunctions.h"
+#include "Common/FrameData.h"
+#include "Common/MediaTexts.h"
+#include "Pictures/RGBConverter.h"
 
 #include <algorithm>
 #include <cmath>

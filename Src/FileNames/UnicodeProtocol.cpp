@@ -1,7 +1,7 @@
 #include "FileNames/UnicodeProtocol.h"
 
 #include "Libraries/FFmpegFunctions.h"
-#include "Common/MediaUtils.h"
+#include "Common/MediaTexts.h"
 #include "FileNames/WideText.h"
 
 #include <atomic>

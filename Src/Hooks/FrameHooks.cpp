@@ -2,6 +2,8 @@
 
 #include "Libraries/FFmpegFunctions.h"
 #include "Common/MainThread.h"
+#include "Common/FrameData.h"
+#include "Common/MediaTexts.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 
 #include "Pictures/Bitmap.h"
 #include "Hooks/FrameHookModule.h"
-#include "Common/MediaUtils.h"
+#include "Common/FrameData.h"
 
 #include <atomic>
 #include <cstdint>

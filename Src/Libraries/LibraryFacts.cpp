@@ -24,3 +24,25 @@ std::string MediaTypeName(int type) {
 void SetMediaLogLevel(int level) {
     ff::av_log_set_level(level);
 }
+
+int LibraryLogLevel(int scale) {
+    if (scale < 0) return AV_LOG_QUIET;
+    switch (scale) {
+    case 0:
+        return AV_LOG_ERROR;
+    case 1:
+        return AV_LOG_INFO;
+    case 2:
+        return AV_LOG_DEBUG;
+    default:
+        return AV_LOG_TRACE;
+    }
+}
+
+int LogScaleOf(int libraryLevel) {
+    if (libraryLevel <= AV_LOG_FATAL) return -1;
+    if (libraryLevel <= AV_LOG_ERROR) return 0;
+    if (libraryLevel <= AV_LOG_INFO) return 1;
+    if (libraryLevel <= AV_LOG_DEBUG) return 2;
+    return 3;
+}

@@ -1,5 +1,6 @@
-// What the loaded media libraries offer, asked by name, for callers outside the media side: their
-// encoders, their muxers' file extensions, media type names, and their own log level.
+// What the loaded media libraries offer, asked by name (their encoders, their muxers' file
+// extensions, media type names), and their own log level; the application and the CLI ask here
+// rather than calling the libraries.
 #pragma once
 
 #include <string>
@@ -15,3 +16,8 @@ std::string MuxerExtension(const std::string& muxerName);
 std::string MediaTypeName(int type);
 // Sets the level (AV_LOG_*) up to which the libraries print their own messages.
 void SetMediaLogLevel(int level);
+
+// The media libraries' log level (AV_LOG_*) that stands for a value of the engine's log scale
+// (-1 fatal, 0 error, 1 information, 2 debug, 3 all), and back.
+int LibraryLogLevel(int scale);
+int LogScaleOf(int libraryLevel);

@@ -3,7 +3,9 @@
 #include "Libraries/FFmpegFunctions.h"
 #include "Libraries/FFmpegLoader.h"
 #include "Libraries/LibraryFacts.h"
-#include "Common/MediaUtils.h"
+#include "Common/DateTimes.h"
+#include "Common/MediaTexts.h"
+#include "Common/Rationals.h"
 #include "FileNames/UnicodeProtocol.h"
 #include "FileNames/WideText.h"
 

@@ -5,7 +5,7 @@
 
 #include "Pictures/Bitmap.h"
 #include "Libraries/MediaHeaders.h"
-#include "Common/MediaUtils.h"
+#include "Pictures/RGBConverter.h"
 #include "Pictures/PictureRotation.h"
 
 #include <memory>

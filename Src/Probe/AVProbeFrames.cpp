@@ -4,7 +4,9 @@
 
 #include "Libraries/FFmpegFunctions.h"
 #include "Libraries/FFmpegLoader.h"
-#include "Common/MediaUtils.h"
+#include "Common/FrameData.h"
+#include "Common/MediaTexts.h"
+#include "Pictures/RGBConverter.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "Platform.h"
 
-#include "Common/MediaUtils.h"
+#include "Common/MediaTexts.h"
 #include "FileNames/WideText.h"
 
 #include <QFile>

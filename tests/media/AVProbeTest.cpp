@@ -2,7 +2,7 @@
 #include "Libraries/FFmpegFunctions.h"
 #include "Libraries/FFmpegLoader.h"
 #include "MediaTestSupport.h"
-#include "Common/MediaUtils.h"
+#include "Common/MediaTexts.h"
 #include "FileNames/UnicodeProtocol.h"
 #include "FileNames/WideText.h"
 

@@ -4,6 +4,7 @@
 #include "EngineOptionsFixture.h"
 #include "Libraries/FFmpegFunctions.h"
 #include "Common/MainThread.h"
+#include "Common/FrameData.h"
 
 #include <array>
 #include <filesystem>

@@ -1,4 +1,9 @@
-#include "Common/MediaUtils.h"
+#include "Common/DateTimes.h"
+#include "Common/FrameData.h"
+#include "Common/MediaTexts.h"
+#include "Common/Rationals.h"
+#include "FFmpeg/OptionStore.h"
+#include "Pictures/RGBConverter.h"
 
 #include "Libraries/FFmpegFunctions.h"
 #include "MediaTestSupport.h"

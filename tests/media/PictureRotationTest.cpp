@@ -4,7 +4,7 @@
 #include "Libraries/FFmpegFunctions.h"
 #include "MediaDecoding.h"
 #include "MediaTestSupport.h"
-#include "Common/MediaUtils.h"
+#include "Common/FrameData.h"
 #include "Pictures/PictureRotation.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "../media/MediaTestSupport.h"
 #include "Libraries/FFmpegFunctions.h"
 #include "Common/MainThread.h"
-#include "Common/MediaUtils.h"
+#include "Common/MediaTexts.h"
 #include "PlayerTestSupport.h"
 #include "FileNames/WideText.h"
 
