@@ -2,7 +2,7 @@
 // progress window that paints it.
 #pragma once
 
-#include "Bitmap.h"
+#include "Pictures/Bitmap.h"
 
 #include <QImage>
 

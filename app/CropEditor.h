@@ -5,7 +5,7 @@
 
 #include "BorderDetection.h"
 #include "CropEditing.h"
-#include "DUvuviZOD.h"
+#include "Component/DUvuviZOD.h"
 #include "GlobalObject.h"
 
 #include <QDialog>

@@ -2,7 +2,7 @@
 // properties of a job's source file, read through a conversion component of its own.
 #pragma once
 
-#include "DUvuviZOD.h"
+#include "Component/DUvuviZOD.h"
 #include "GlobalObject.h"
 
 #include <QDialog>

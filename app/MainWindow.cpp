@@ -12,8 +12,8 @@
 #include "PreviewPane.h"
 #include "ThemeManager.h"
 #include "Themes.h"
+#include "FileNames/WideText.h"
 #include "WindowGeometry.h"
-#include "WideText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

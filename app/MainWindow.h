@@ -4,7 +4,7 @@
 
 #include "BatchProgress.h"
 #include "ConvertFrame.h"
-#include "DUvuviZOD.h"
+#include "Component/DUvuviZOD.h"
 #include "FFPlay/Player.h"
 #include "GlobalObject.h"
 #include "MessagePrompts.h"

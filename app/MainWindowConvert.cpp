@@ -16,7 +16,7 @@
 #include "ShutdownCountdown.h"
 #include "SnapshotWriter.h"
 #include "SourceProbe.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <exception>
 #include <QApplication>

@@ -8,10 +8,10 @@
 #include "FormatAvailability.h"
 #include "JobFiles.h"
 #include "JobListView.h"
-#include "FFmpegLoader.h"
+#include "Libraries/FFmpegLoader.h"
 #include "PreviewPane.h"
 #include "Platform.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <filesystem>
 

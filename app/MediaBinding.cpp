@@ -1,6 +1,6 @@
 #include "MediaBinding.h"
 
-#include "MainThread.h"
+#include "Common/MainThread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "ConvertFrame.h"
-#include "DUvuviZOD.h"
+#include "Component/DUvuviZOD.h"
 
 #include <QObject>
 #include <QString>

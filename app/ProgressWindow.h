@@ -5,7 +5,7 @@
 
 #include "ConvertFrame.h"
 #include "ConvertRun.h"
-#include "DUvuviZOD.h"
+#include "Component/DUvuviZOD.h"
 #include "GlobalObject.h"
 
 #include <QDialog>

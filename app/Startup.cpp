@@ -5,7 +5,7 @@
 #include "MainWindow.h"
 #include "Platform.h"
 #include "SettingsSize.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <QMessageBox>
 #include <QTimer>

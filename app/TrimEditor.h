@@ -3,7 +3,7 @@
 // "Trimmed Length" column.
 #pragma once
 
-#include "AVProbe.h"
+#include "Probe/AVProbe.h"
 #include "FFPlay/Player.h"
 #include "GlobalObject.h"
 

@@ -1,7 +1,5 @@
 #include "VideoPanel.h"
 
-#include "FFmpegFunctions.h"
-
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
@@ -19,24 +17,11 @@ QRect WholePixels(const QRectF& rect) {
 
 // The picture converted into an RGB image of the given size (made anew when it has another);
 // false when no scaler can be made.
-bool ScaleInto(SwsContext*& scaler, const TVideoPicture& picture, QSize size, QImage& image) {
-    // A picture shrunk to under half its height needs only every step-th line, as long as at least
-    // as many lines are read as are shown: the scaler then reads a fraction of a picture that has
-    // left the cache since it was decoded (rows of the 4:2:0 chroma planes follow in step).
-    int step = 1;
-    while (picture.Height / (step * 2) >= size.height())
-        step *= 2;
-    const int height = picture.Height / step;
-    const int pitches[3] = {picture.Pitches[0] * step, picture.Pitches[1] * step, picture.Pitches[2] * step};
-    scaler = ff::sws_getCachedContext(scaler, picture.Width, height, AV_PIX_FMT_YUV420P, size.width(),
-                                      size.height(), AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR, nullptr, nullptr,
-                                      nullptr);
-    if (!scaler) return false;
+bool ScaleInto(TPictureScaler& scaler, const TVideoPicture& picture, QSize size, QImage& image) {
+    if (!scaler.Prepare(picture, size.width(), size.height())) return false;
     if (image.size() != size || image.format() != QImage::Format_RGB32)
         image = QImage(size, QImage::Format_RGB32);
-    uint8_t* const target[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int targetPitch[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    ff::sws_scale(scaler, picture.Planes, pitches, 0, height, target, targetPitch);
+    scaler.Scale(picture, image.bits(), static_cast<int>(image.bytesPerLine()));
     return true;
 }
 
@@ -46,12 +31,7 @@ TVideoPanel::TVideoPanel(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-TVideoPanel::~TVideoPanel() {
-    if (ff::sws_freeContext) {
-        if (FScaler) ff::sws_freeContext(FScaler);
-        if (FPrepareScaler) ff::sws_freeContext(FPrepareScaler);
-    }
-}
+TVideoPanel::~TVideoPanel() = default;
 
 void TVideoPanel::PreparePicture(const TVideoPicture& picture) {
     if (picture.Serial == 0 || picture.Width <= 0 || picture.Height <= 0) return;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "FFPlay/VideoHost.h"
+#include "Pictures/PictureScaler.h"
 
 #include <QImage>
 #include <QWidget>
@@ -13,8 +14,6 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
-
-struct SwsContext;
 
 class TVideoPanel : public QWidget, public TVideoHost {
     Q_OBJECT
@@ -67,10 +66,10 @@ class TVideoPanel : public QWidget, public TVideoHost {
     };
 
     // the player thread's: the scaler and the picture being made
-    SwsContext* FScaler = nullptr;
+    TPictureScaler FScaler;
     TShownPicture FBack;
     // the decode thread's: its own scaler and the picture it makes
-    SwsContext* FPrepareScaler = nullptr;
+    TPictureScaler FPrepareScaler;
     QImage FPrepareImage;
     // between the decode thread and the player thread: the size pictures were last shown at and
     // the pictures prepared, the one waiting for its turn and the one decoded after it

@@ -2,9 +2,9 @@
 // SDL's dummy driver) and prints how often the process's threads wake a second, over 3 s while it
 // plays and over 3 s while it is paused: the cost of an open preview to a laptop's battery.
 #include "FFPlay/Player.h"
-#include "FFmpegLoader.h"
-#include "MainThread.h"
-#include "WideText.h"
+#include "Libraries/FFmpegLoader.h"
+#include "Common/MainThread.h"
+#include "FileNames/WideText.h"
 
 #include <chrono>
 #include <cstdio>

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "FFmpegFunctions.h"
-#include "FFmpegLoader.h"
-#include "MediaUtils.h"
-#include "WideText.h"
+#include "Libraries/FFmpegLoader.h"
+#include "Libraries/LibraryFacts.h"
+#include "Common/MediaTexts.h"
+#include "FileNames/WideText.h"
 
 #include <cerrno>
 #include <csignal>
@@ -40,7 +40,7 @@ bool LoadConverterLibraries() {
 void SetLibraryLogLevel(int level) {
     // VELMORA_LIBRARY_LOG=<level> shows the libraries' own messages when a file misbehaves.
     if (const char* wanted = std::getenv("VELMORA_LIBRARY_LOG")) level = std::atoi(wanted);
-    ff::av_log_set_level(level);
+    SetMediaLogLevel(level);
 }
 
 void IgnoreBrokenPipe() {

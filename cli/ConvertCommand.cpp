@@ -2,12 +2,12 @@
 
 #include "CliSupport.h"
 #include "ConvertReport.h"
-#include "DUvuviZOD.h"
-#include "FFmpegFunctions.h"
+#include "Component/DUvuviZOD.h"
 #include "JobEdits.h"
+#include "Libraries/LibraryFacts.h"
 #include "OutputCollisions.h"
 #include "ProfileJobs.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 #include "StopSignal.h"
 #include "SuspendSignal.h"
 
@@ -60,13 +60,8 @@ std::string OptionLines(const std::vector<std::string>& options, int threads) {
 
 // Without --ext: "mkv", or the first file extension of the muxer that --file-format names.
 std::string DefaultExtension(const std::string& fileFormat) {
-    if (!fileFormat.empty()) {
-        const AVOutputFormat* muxer = ff::av_guess_format(fileFormat.c_str(), nullptr, nullptr);
-        if (muxer && muxer->extensions && *muxer->extensions) {
-            const std::string extensions = muxer->extensions;
-            return extensions.substr(0, extensions.find(','));
-        }
-    }
+    if (!fileFormat.empty())
+        if (std::string extension = MuxerExtension(fileFormat); !extension.empty()) return extension;
     return "mkv";
 }
 

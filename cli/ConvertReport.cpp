@@ -1,6 +1,6 @@
 #include "ConvertReport.h"
 
-#include "MediaUtils.h"
+#include "Common/MediaTexts.h"
 #include "ProgressText.h"
 
 #include <chrono>

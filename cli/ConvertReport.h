@@ -5,7 +5,7 @@
 #pragma once
 
 #include "BatchProgress.h"
-#include "DUvuviZOD.h"
+#include "Component/DUvuviZOD.h"
 
 #include <chrono>
 #include <condition_variable>

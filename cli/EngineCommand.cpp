@@ -3,8 +3,8 @@
 #include "CliSupport.h"
 #include "EngineArguments.h"
 #include "FFmpeg/Engine.h"
-#include "FFmpegFunctions.h"
-#include "WideText.h"
+#include "FFmpeg/FileFacts.h"
+#include "FileNames/WideText.h"
 
 #include "ProgressText.h"
 #include "StopSignal.h"
@@ -18,41 +18,21 @@
 
 namespace {
 
-std::string StreamText(const AVCodecParameters* par, const AVCodecContext* ctx) {
-    const AVMediaType type = ctx ? ctx->codec_type : par->codec_type;
-    const AVCodecID id = ctx ? ctx->codec_id : par->codec_id;
-    const char* kind = ff::av_get_media_type_string(type);
-    std::string text = std::string(kind ? kind : "unknown") + " " + ff::avcodec_get_name(id);
-    if (type == AVMEDIA_TYPE_VIDEO) {
-        const int width = ctx ? ctx->width : par->width;
-        const int height = ctx ? ctx->height : par->height;
-        text += " " + std::to_string(width) + "x" + std::to_string(height);
-    } else if (type == AVMEDIA_TYPE_AUDIO) {
-        const int rate = ctx ? ctx->sample_rate : par->sample_rate;
-        const int channels = ctx ? ctx->ch_layout.nb_channels : par->ch_layout.nb_channels;
-        text += " " + std::to_string(rate) + " Hz " + std::to_string(channels) + " ch";
-    }
+std::string StreamText(const TStreamFacts& stream) {
+    if (stream.Copy) return stream.Kind + " copy";
+    std::string text = stream.Kind + " " + stream.Codec;
+    if (stream.Kind == "video")
+        text += " " + std::to_string(stream.Width) + "x" + std::to_string(stream.Height);
+    else if (stream.Kind == "audio")
+        text += " " + std::to_string(stream.SampleRate) + " Hz " + std::to_string(stream.Channels) + " ch";
     return text;
 }
 
-void ReportFiles(const TCustomFFmpeg& engine) {
-    for (size_t f = 0; f < engine.InputFiles.size(); ++f) {
-        const AVFormatContext* ic = engine.InputFiles[f];
-        std::cout << "Input #" << f << ": " << ic->url << " (" << ic->iformat->name << ")\n";
-        for (unsigned s = 0; s < ic->nb_streams; ++s)
-            std::cout << "  stream " << s << ": " << StreamText(ic->streams[s]->codecpar, nullptr) << "\n";
-    }
-    for (size_t f = 0; f < engine.OutputFiles.size(); ++f) {
-        const AVFormatContext* oc = engine.OutputFiles[f];
-        std::cout << "Output #" << f << ": " << oc->url << " (" << oc->oformat->name << ")\n";
-        for (size_t s = 0; s < engine.OutputStreams[f].size(); ++s) {
-            const TOutputStream& stream = engine.OutputStreams[f][s];
-            std::cout << "  stream " << s << ": "
-                      << (stream.StreamCopy
-                              ? std::string(ff::av_get_media_type_string(stream.Codec->codec_type)) + " copy"
-                              : StreamText(nullptr, stream.Codec))
-                      << "\n";
-        }
+void ReportFiles(const char* side, const std::vector<TFileFacts>& files) {
+    for (size_t f = 0; f < files.size(); ++f) {
+        std::cout << side << " #" << f << ": " << files[f].Url << " (" << files[f].Format << ")\n";
+        for (size_t s = 0; s < files[f].Streams.size(); ++s)
+            std::cout << "  stream " << s << ": " << StreamText(files[f].Streams[s]) << "\n";
     }
 }
 
@@ -166,7 +146,8 @@ int RunEngine(const std::vector<std::string>& args) {
         std::cerr << e.what() << "\n";
         return 1;
     }
-    ReportFiles(*engine);
+    ReportFiles("Input", InputFileFacts(*engine));
+    ReportFiles("Output", OutputFileFacts(*engine));
     return Convert(*engine);
 }
 

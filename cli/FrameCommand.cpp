@@ -1,9 +1,8 @@
 #include "FrameCommand.h"
 
-#include "AVProbe.h"
+#include "Probe/AVProbe.h"
 #include "CliSupport.h"
-#include "FFmpegFunctions.h"
-#include "MediaUtils.h"
+#include "Common/MediaTexts.h"
 #include "SnapshotWriter.h"
 
 #include <cmath>

@@ -1,12 +1,11 @@
 #include "PlayCommand.h"
 
-#include "AVProbe.h"
+#include "Probe/AVProbe.h"
 #include "CliSupport.h"
 #include "FFPlay/PictureLateness.h"
 #include "FFPlay/Player.h"
-#include "FFmpegFunctions.h"
-#include "MainThread.h"
-#include "MediaUtils.h"
+#include "Common/MainThread.h"
+#include "Common/MediaTexts.h"
 #include "StopSignal.h"
 
 #include <algorithm>

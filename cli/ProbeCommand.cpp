@@ -1,9 +1,8 @@
 #include "ProbeCommand.h"
 
-#include "AVProbe.h"
+#include "Probe/AVProbe.h"
 #include "CliSupport.h"
-#include "FFmpegFunctions.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <iostream>
 #include <memory>
@@ -59,9 +58,7 @@ nlohmann::json StreamJson(TAVProbe& probe, int index) {
                        {"sample_rate", audio.SampleRate},
                        {"sample_format", audio.SampleFormat}});
     } else {
-        const char* kind =
-            ff::av_get_media_type_string(probe.FormatContext()->streams[index]->codecpar->codec_type);
-        stream["kind"] = kind ? kind : "unknown";
+        stream["kind"] = probe.StreamKind(index);
     }
     return stream;
 }

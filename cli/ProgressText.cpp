@@ -1,6 +1,6 @@
 #include "ProgressText.h"
 
-#include "MediaUtils.h"
+#include "Common/MediaTexts.h"
 
 #include <cmath>
 

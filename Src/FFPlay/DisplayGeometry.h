@@ -2,7 +2,7 @@
 // keeps the wanted aspect ratio, centred, with bars left as they are.
 #pragma once
 
-#include "MediaHeaders.h"
+#include "Libraries/MediaHeaders.h"
 
 struct TDisplayRect {
     int Left = 0;

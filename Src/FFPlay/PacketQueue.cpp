@@ -1,6 +1,6 @@
 #include "PacketQueue.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 namespace {
 const char FlushText[] = "FLUSH";

@@ -1,7 +1,7 @@
 // The thread-safe FIFO of compressed packets between the player's read thread and one decoder.
 #pragma once
 
-#include "MediaHeaders.h"
+#include "Libraries/MediaHeaders.h"
 
 #include <condition_variable>
 #include <cstdint>

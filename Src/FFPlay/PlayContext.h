@@ -2,14 +2,14 @@
 // the audio device callback, the one-slot picture queue and the clocks that keep them in step.
 #pragma once
 
-#include "Bitmap.h"
+#include "Pictures/Bitmap.h"
 #include "FFPlay/DisplayGeometry.h"
 #include "FFPlay/FrameTiming.h"
 #include "FFPlay/PacketQueue.h"
 #include "FFPlay/PlayEvents.h"
 #include "FFPlay/PlayLink.h"
 #include "FFPlay/Waveform.h"
-#include "MediaHeaders.h"
+#include "Libraries/MediaHeaders.h"
 
 #include <atomic>
 #include <condition_variable>

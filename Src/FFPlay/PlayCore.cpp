@@ -1,12 +1,12 @@
 #include "FFPlay/PlayContext.h"
 
-#include "FFmpegFunctions.h"
-#include "FFmpegLoader.h"
-#include "MainThread.h"
-#include "MediaUtils.h"
-#include "PictureRotation.h"
-#include "UnicodeProtocol.h"
-#include "WideText.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Libraries/FFmpegLoader.h"
+#include "Common/MainThread.h"
+#include "Common/MediaTexts.h"
+#include "Pictures/PictureRotation.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FileNames/WideText.h"
 
 #include <SDL.h>
 

@@ -2,7 +2,7 @@
 // mixes the samples into the device buffer at the volume the player sets.
 #include "FFPlay/PlayContext.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 #include <SDL.h>
 

@@ -1,8 +1,8 @@
 // The video decode thread: packets from the video queue become pictures in the one-slot queue.
 #include "FFPlay/PlayContext.h"
 
-#include "FFmpegFunctions.h"
-#include "PictureRotation.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Pictures/PictureRotation.h"
 
 #include <atomic>
 #include <cmath>

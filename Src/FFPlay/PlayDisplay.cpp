@@ -3,8 +3,8 @@
 // that paces them.
 #include "FFPlay/PlayContext.h"
 
-#include "FFmpegFunctions.h"
-#include "PictureRotation.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Pictures/PictureRotation.h"
 
 #include <algorithm>
 #include <utility>

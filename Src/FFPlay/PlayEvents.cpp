@@ -1,6 +1,6 @@
 #include "FFPlay/PlayEvents.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "FFPlay/VideoHost.h"
-#include "MediaHeaders.h"
+#include "Libraries/MediaHeaders.h"
 
 #include <atomic>
 #include <cstdint>

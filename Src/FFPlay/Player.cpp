@@ -1,10 +1,12 @@
 #include "FFPlay/Player.h"
 
 #include "FFPlay/PlayContext.h"
-#include "FFmpegFunctions.h"
-#include "FFmpegLoader.h"
-#include "MainThread.h"
-#include "PictureRotation.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Libraries/FFmpegLoader.h"
+#include "Common/MainThread.h"
+#include "Pictures/PictureRotation.h"
+#include "Common/FrameData.h"
+#include "Pictures/RGBConverter.h"
 
 #include <chrono>
 #include <cmath>

@@ -3,11 +3,11 @@
 // on screen. Only one play context exists in the process at a time.
 #pragma once
 
-#include "AVProbe.h"
-#include "Bitmap.h"
+#include "Probe/AVProbe.h"
+#include "Pictures/Bitmap.h"
 #include "FFPlay/PlayLink.h"
 #include "FFPlay/VideoHost.h"
-#include "MediaUtils.h"
+#include "Pictures/RGBConverter.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,9 @@
 // as the YUV 4:2:0 picture that is shown.
 #include "FFPlay/Player.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Common/FrameData.h"
+#include "Pictures/RGBConverter.h"
 
 #include <algorithm>
 #include <exception>

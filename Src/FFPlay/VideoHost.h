@@ -3,7 +3,7 @@
 // receives is valid only during the call: a host that paints later copies it.
 #pragma once
 
-#include "Bitmap.h"
+#include "Pictures/Bitmap.h"
 #include "FFPlay/DisplayGeometry.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // ring, a steady trigger point so the trace does not jump, and the drawing of one trace per channel.
 #pragma once
 
-#include "Bitmap.h"
+#include "Pictures/Bitmap.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "FFmpeg/AudioEncoderFit.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 #include <cstdlib>
 #include <tuple>

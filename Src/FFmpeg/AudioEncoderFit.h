@@ -2,7 +2,7 @@
 // lists when the encoder does not take the source's own.
 #pragma once
 
-#include "MediaHeaders.h"
+#include "Libraries/MediaHeaders.h"
 
 // The layout for a source of `source` among an encoder's `supported` layouts (a list ended by a
 // layout of no channels; null means any): the source's own when listed, else the listed layout

@@ -3,7 +3,9 @@
 // the samples and encodes them in the encoder's frame size.
 #include "FFmpeg/Transcode.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Common/FrameData.h"
+#include "Common/MediaTexts.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,11 @@
 #include "Engine.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 #include "FFmpeg/Transcode.h"
-#include "FFmpegLoader.h"
-#include "UnicodeProtocol.h"
+#include "Libraries/FFmpegLoader.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FFmpeg/OptionStore.h"
+#include "Pictures/RGBConverter.h"
 
 #include <cstdio>
 #include <pthread.h>

@@ -3,10 +3,12 @@
 // lines, progress, hook calls, preview pictures and its end through event sinks.
 #pragma once
 
-#include "Bitmap.h"
+#include "Pictures/Bitmap.h"
 #include "EngineOptions.h"
-#include "FrameHooks.h"
-#include "MediaUtils.h"
+#include "Hooks/FrameHooks.h"
+#include "Common/FrameData.h"
+#include "FFmpeg/OptionStore.h"
+#include "Pictures/RGBConverter.h"
 #include "OutputTarget.h"
 
 #include <array>

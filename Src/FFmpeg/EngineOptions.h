@@ -3,7 +3,7 @@
 // types of the tables that options and opened files fill.
 #pragma once
 
-#include "MediaHeaders.h"
+#include "Libraries/MediaHeaders.h"
 
 #include <array>
 #include <climits>

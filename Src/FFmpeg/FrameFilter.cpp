@@ -1,7 +1,7 @@
 #include "FFmpeg/FrameFilter.h"
 
-#include "FFmpegFunctions.h"
-#include "MediaUtils.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Common/MediaTexts.h"
 
 TFrameFilter::~TFrameFilter() {
     ff::avfilter_graph_free(&FGraph);

@@ -3,7 +3,7 @@
 // it for the user's filter chain and for deinterlacing.
 #pragma once
 
-#include "MediaHeaders.h"
+#include "Libraries/MediaHeaders.h"
 
 #include <string>
 

@@ -2,11 +2,13 @@
 // from the streams so that the output opened next inherits the input's parameters.
 #include "Engine.h"
 #include "FFmpeg/StartSeek.h"
-#include "FFmpegFunctions.h"
-#include "FFmpegLoader.h"
-#include "PictureRotation.h"
-#include "UnicodeProtocol.h"
-#include "WideText.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Libraries/FFmpegLoader.h"
+#include "Pictures/PictureRotation.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FileNames/WideText.h"
+#include "Common/MediaTexts.h"
+#include "FFmpeg/OptionStore.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The picture options of the engine: frame rate, size, aspect ratio, pixel format, crop, pad and
 // pad colour, and the logged lists of the pixel and sample formats.
 #include "Engine.h"
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 #include "OptionValues.h"
 
 #include <climits>

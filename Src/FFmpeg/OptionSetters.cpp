@@ -2,8 +2,10 @@
 // it changes anything, so an option that raises leaves the state as it was (apart from the frame
 // size and rate, which the library parsers write before the checks).
 #include "Engine.h"
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 #include "OptionValues.h"
+#include "FFmpeg/OptionStore.h"
+#include "Libraries/LibraryFacts.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "OptionValues.h"
 
 #include "Engine.h"
-#include "FFmpegFunctions.h"
-#include "MediaUtils.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Common/MediaTexts.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,9 +1,11 @@
 // Opening output files: the muxer, which media types the file gets, metadata, the byte stream
 // and the muxing parameters. The streams themselves are built in OutputStreams.cpp.
 #include "Engine.h"
-#include "FFmpegFunctions.h"
-#include "UnicodeProtocol.h"
-#include "WideText.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FileNames/WideText.h"
+#include "Common/MediaTexts.h"
+#include "FFmpeg/OptionStore.h"
 
 #include <algorithm>
 #include <cctype>

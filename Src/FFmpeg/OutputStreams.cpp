@@ -2,7 +2,10 @@
 // pass) per call, with parameters from the option state, which each builder then consumes.
 #include "Engine.h"
 #include "FFmpeg/AudioEncoderFit.h"
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Common/MediaTexts.h"
+#include "Common/Rationals.h"
+#include "FFmpeg/OptionStore.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,10 +3,10 @@
 #include "FFmpeg/OutputTarget.h"
 
 #include "Engine.h"
-#include "FFmpegFunctions.h"
-#include "MediaUtils.h"
-#include "UnicodeProtocol.h"
-#include "WideText.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Common/MediaTexts.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FileNames/WideText.h"
 
 #include <algorithm>
 #include <atomic>

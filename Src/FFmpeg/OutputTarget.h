@@ -5,7 +5,7 @@
 // output may be a file of the task's inputs: names are compared by device and inode.
 #pragma once
 
-#include "MediaHeaders.h"
+#include "Libraries/MediaHeaders.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "FFmpeg/PictureGeometry.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Common/FrameData.h"
 
 #include <cstring>
 

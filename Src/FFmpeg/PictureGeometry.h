@@ -2,7 +2,7 @@
 // pointers, copying, and filling the pad bands around a picture with a colour.
 #pragma once
 
-#include "MediaUtils.h"
+#include "Common/FrameData.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,8 @@
 // report line in the log), the summary of stream sizes, and the per-frame video statistics file.
 #include "FFmpeg/Transcode.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Common/MediaTexts.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,7 @@
 #include "FFmpeg/StartSeek.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Common/FrameData.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,7 +2,7 @@
 // container, so that the pictures and samples before it can be decoded and dropped.
 #pragma once
 
-#include "MediaUtils.h"
+#include "Common/FrameData.h"
 
 #include <cstdint>
 #include <deque>

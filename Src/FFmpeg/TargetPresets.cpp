@@ -1,7 +1,7 @@
 // Target presets: the option state for VCD, SVCD, DVD and DV outputs, in the norm the user named
 // or the one the opened inputs' frame rates suggest.
 #include "Engine.h"
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 #include "OptionValues.h"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include "Engine.h"
 #include "FFmpeg/FrameFilter.h"
-#include "PictureRotation.h"
+#include "Pictures/PictureRotation.h"
 
 #include <array>
 #include <cstdint>

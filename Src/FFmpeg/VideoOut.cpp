@@ -4,7 +4,10 @@
 #include "FFmpeg/Transcode.h"
 
 #include "FFmpeg/PictureGeometry.h"
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Common/FrameData.h"
+#include "Common/MediaTexts.h"
+#include "Pictures/RGBConverter.h"
 
 #include <algorithm>
 #include <cmath>

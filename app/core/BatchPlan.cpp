@@ -3,7 +3,7 @@
 #include "FormatProfile.h"
 #include "OutputNaming.h"
 #include "SourceProbe.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // line only prints it.
 #pragma once
 
-#include "AVProbe.h"
+#include "Probe/AVProbe.h"
 #include "GlobalObject.h"
 #include "OutputOptionsBuilder.h"
 #include "UserPrompts.h"

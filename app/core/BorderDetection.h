@@ -2,8 +2,8 @@
 // few decoded frames, as a crop proposal in source pixels.
 #pragma once
 
-#include "AVProbe.h"
-#include "Bitmap.h"
+#include "Probe/AVProbe.h"
+#include "Pictures/Bitmap.h"
 
 #include <vector>
 

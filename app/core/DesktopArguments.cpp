@@ -1,7 +1,7 @@
 #include "DesktopArguments.h"
 
 #include "GlobalObject.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <string_view>
 

@@ -1,10 +1,10 @@
 #include "JobFiles.h"
 
-#include "AVProbe.h"
+#include "Probe/AVProbe.h"
 #include "FormatProfile.h"
 #include "OutputNaming.h"
 #include "Platform.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 // component, its output name and its record).
 #pragma once
 
-#include "DUvuviZOD.h"
+#include "Component/DUvuviZOD.h"
 #include "GlobalObject.h"
 #include "OutputOptionsBuilder.h"
 #include "UserPrompts.h"

@@ -3,7 +3,7 @@
 // letterbox pads, crop, trim.
 #pragma once
 
-#include "DUvuviZOD.h"
+#include "Component/DUvuviZOD.h"
 #include "GlobalObject.h"
 #include "IniFile.h"
 #include "OutputNaming.h"

@@ -1,7 +1,7 @@
 #include "Platform.h"
 
-#include "MediaUtils.h"
-#include "WideText.h"
+#include "Common/MediaTexts.h"
+#include "FileNames/WideText.h"
 
 #include <QFile>
 #include <QString>

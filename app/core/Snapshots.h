@@ -2,7 +2,7 @@
 // the folder they go into.
 #pragma once
 
-#include "Bitmap.h"
+#include "Pictures/Bitmap.h"
 #include "GlobalObject.h"
 #include "PreferenceSettings.h"
 #include "UserPrompts.h"

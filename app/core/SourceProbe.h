@@ -1,7 +1,7 @@
 // What the output-option builder needs to know of a source file, read with the media probe.
 #pragma once
 
-#include "AVProbe.h"
+#include "Probe/AVProbe.h"
 #include "OutputOptionsBuilder.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 #include "BmpFile.h"
 #include "JpegFile.h"
 #include "Snapshots.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <cctype>
 #include <filesystem>

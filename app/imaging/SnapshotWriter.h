@@ -2,7 +2,7 @@
 // one (any letter case), a 24-bit BMP for any other.
 #pragma once
 
-#include "Bitmap.h"
+#include "Pictures/Bitmap.h"
 #include "GlobalObject.h"
 #include "UserPrompts.h"
 

@@ -3,8 +3,8 @@
 #include "SourceProbe.h"
 
 #include "../media/MediaTestSupport.h"
-#include "DUvuviZOD.h"
-#include "WideText.h"
+#include "Component/DUvuviZOD.h"
+#include "FileNames/WideText.h"
 
 #include <gtest/gtest.h>
 

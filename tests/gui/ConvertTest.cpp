@@ -1,7 +1,7 @@
 // Start from the main window with real conversions of short generated files: the ticked rows
 // convert with the current profile, the progress window follows, Pause and Resume, Cancel in the
 // middle of a run, a failing task, a source gone since Add, and the end-of-run actions.
-#include "AVProbe.h"
+#include "Probe/AVProbe.h"
 #include "Application.h"
 #include "GuiTestSupport.h"
 #include "JobListView.h"

@@ -12,7 +12,7 @@
 #include "RectTracker.h"
 #include "TrimEditor.h"
 #include "ThemeManager.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 
-#include "AVProbe.h"
-#include "DUvuviZOD.h"
+#include "Probe/AVProbe.h"
+#include "Component/DUvuviZOD.h"
 #include "DesktopServices.h"
 #include "MainWindow.h"
 #include "MessagePrompts.h"

@@ -8,7 +8,7 @@
 #include "MainWindow.h"
 #include "ThemeManager.h"
 #include "Themes.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <QApplication>
 #include <QDir>

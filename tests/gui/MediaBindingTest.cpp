@@ -2,7 +2,7 @@
 // thread run from the event loop, and the component's events reach the GUI thread as copies
 // without the raising worker waiting for it.
 #include "Application.h"
-#include "MainThread.h"
+#include "Common/MainThread.h"
 #include "MediaBinding.h"
 
 #include <QTest>

@@ -4,7 +4,7 @@
 // including the pictures it converts ahead as they leave the decoder.
 #include "Application.h"
 #include "DesktopServices.h"
-#include "FFmpegLoader.h"
+#include "Libraries/FFmpegLoader.h"
 #include "GuiTestSupport.h"
 #include "IniFile.h"
 #include "JobListView.h"

@@ -1,7 +1,7 @@
 // The real program's start in a real window (run under Xvfb): splash, main window, the files of the
 // command line in the job list, and screenshots of the window in every theme, kept in the build
 // tree.
-#include "AVProbe.h"
+#include "Probe/AVProbe.h"
 #include "Application.h"
 #include "Cover.h"
 #include "FormatDropDown.h"

@@ -3,8 +3,8 @@
 // player's position, the last picture as the still of the file's end, and a conversion of the
 // result that lasts exactly the chosen part.
 #include "Application.h"
-#include "AVProbe.h"
-#include "DUvuviZOD.h"
+#include "Probe/AVProbe.h"
+#include "Component/DUvuviZOD.h"
 #include "GuiTestSupport.h"
 #include "JobListView.h"
 #include "MainWindow.h"
@@ -12,7 +12,7 @@
 #include "OutputOptionsBuilder.h"
 #include "ThemeManager.h"
 #include "TrimEditor.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <QAction>
 #include <QDir>

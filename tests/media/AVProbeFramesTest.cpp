@@ -1,11 +1,11 @@
 // Frame access of the probe: which frame a position gives, the one-frame cache, the end state,
 // forward decoding after a backward seek, still-image sequences, attached contexts and the
 // picture's colours.
-#include "AVProbe.h"
+#include "Probe/AVProbe.h"
 #include "MediaDecoding.h"
 #include "MediaTestSupport.h"
-#include "UnicodeProtocol.h"
-#include "WideText.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FileNames/WideText.h"
 
 #include <clocale>
 #include <cstdlib>

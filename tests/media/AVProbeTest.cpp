@@ -1,10 +1,10 @@
-#include "AVProbe.h"
-#include "FFmpegFunctions.h"
-#include "FFmpegLoader.h"
+#include "Probe/AVProbe.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Libraries/FFmpegLoader.h"
 #include "MediaTestSupport.h"
-#include "MediaUtils.h"
-#include "UnicodeProtocol.h"
-#include "WideText.h"
+#include "Common/MediaTexts.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FileNames/WideText.h"
 
 #include <algorithm>
 #include <clocale>

@@ -1,7 +1,7 @@
 #include "CatalogueRun.h"
 
-#include "DUvuviZOD.h"
-#include "WideText.h"
+#include "Component/DUvuviZOD.h"
+#include "FileNames/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // and leaves nothing on disk until it starts, it opens its files on the worker that runs it and
 // closes them when it ends, so descriptors and threads follow the tasks running at once, not the
 // batch; an error that only shows when a task opens its files fails that task alone.
-#include "DUvuviZOD.h"
+#include "Component/DUvuviZOD.h"
 
-#include "MainThread.h"
+#include "Common/MainThread.h"
 #include "MediaTestSupport.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

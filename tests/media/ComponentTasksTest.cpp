@@ -1,10 +1,10 @@
 // The conversion component's records and lists: defaults and what reaches the engine, the extra
 // option text, hook ranges, the time-stamp conversion, the task list and the per-thread log list.
-#include "DUvuviZOD.h"
+#include "Component/DUvuviZOD.h"
 
 #include "FFmpeg/OptionValues.h"
 #include "MediaTestSupport.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

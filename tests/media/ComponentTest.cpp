@@ -1,13 +1,13 @@
 // The conversion component driven as the application drives it: tasks added from files, runs on
 // the calling thread and on workers, stopping, the events and where they arrive, and the library
 // log routed to the tasks.
-#include "DUvuviZOD.h"
+#include "Component/DUvuviZOD.h"
 
-#include "MainThread.h"
+#include "Common/MainThread.h"
 #include "MediaDecoding.h"
 #include "MediaTestSupport.h"
-#include "FFmpegFunctions.h"
-#include "WideText.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "FileNames/WideText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 
 #include "MediaDecoding.h"
 #include "MediaTestSupport.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <gtest/gtest.h>
 

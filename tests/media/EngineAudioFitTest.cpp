@@ -2,7 +2,7 @@
 // the choice of layout, rate and sample format, and whole conversions with the log line that
 // says what was chosen; values the user set are kept, and an encoder that refuses them fails.
 #include "FFmpeg/AudioEncoderFit.h"
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 #include "TranscodeTestSupport.h"
 
 #include <gmock/gmock.h>

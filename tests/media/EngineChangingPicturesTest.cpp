@@ -4,7 +4,7 @@
 // the crop or the filters cannot take is dropped with a warning instead of reaching a library.
 #include "TranscodeTestSupport.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 #include <gmock/gmock.h>
 

@@ -2,8 +2,8 @@
 // timestamp offsets, the decoder contexts and the failure texts.
 #include "EngineOptionsFixture.h"
 
-#include "FFmpegFunctions.h"
-#include "WideText.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "FileNames/WideText.h"
 
 #include <cmath>
 

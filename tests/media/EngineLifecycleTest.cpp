@@ -1,9 +1,9 @@
 #include "FFmpeg/Engine.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 #include "MediaTestSupport.h"
-#include "UnicodeProtocol.h"
-#include "WideText.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FileNames/WideText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

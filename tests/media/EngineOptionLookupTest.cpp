@@ -1,6 +1,6 @@
 #include "EngineOptionsFixture.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "TranscodeTestSupport.h"
 
 #include "FFmpeg/OutputTarget.h"
-#include "UnicodeProtocol.h"
-#include "WideText.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FileNames/WideText.h"
 
 #include <gmock/gmock.h>
 

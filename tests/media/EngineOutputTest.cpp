@@ -2,8 +2,8 @@
 // option state the builders consume, and the failure texts.
 #include "EngineOptionsFixture.h"
 
-#include "FFmpegFunctions.h"
-#include "WideText.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "FileNames/WideText.h"
 
 #include <filesystem>
 #include <sys/stat.h>

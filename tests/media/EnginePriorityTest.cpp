@@ -1,9 +1,9 @@
 // The work priority is an offset from the nice value the caller started the program with: "normal"
 // keeps it, the lower ones add to it, and no conversion thread runs above it.
-#include "DUvuviZOD.h"
+#include "Component/DUvuviZOD.h"
 
 #include "MediaTestSupport.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <gtest/gtest.h>
 

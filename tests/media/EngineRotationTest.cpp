@@ -4,8 +4,8 @@
 // them again. -noautorotate keeps them as coded; a copied stream is left alone.
 #include "TranscodeTestSupport.h"
 
-#include "FFmpegFunctions.h"
-#include "PictureRotation.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Pictures/PictureRotation.h"
 
 #include <gmock/gmock.h>
 

@@ -2,8 +2,8 @@
 // each preset leaves for the output opened next.
 #include "EngineOptionsFixture.h"
 
-#include "FFmpegFunctions.h"
-#include "WideText.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "FileNames/WideText.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // late audio track, volume scaling, a start time that falls between key frames, and the progress
 // values an audio-only run reports.
 #include "TranscodeTestSupport.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <gmock/gmock.h>
 

@@ -3,7 +3,7 @@
 #include "TranscodeTestSupport.h"
 
 #include "FFmpeg/OptionValues.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <gmock/gmock.h>
 

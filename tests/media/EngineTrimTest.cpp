@@ -2,7 +2,7 @@
 // the demuxer seeks and wherever the file's own time begins; a recording time ends every output
 // stream at it, pictures and sound alike.
 #include "TranscodeTestSupport.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "FFmpegFunctions.h"
-#include "FFmpegLoader.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Libraries/FFmpegLoader.h"
 #include "MediaTestSupport.h"
-#include "UnicodeProtocol.h"
-#include "WideText.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FileNames/WideText.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -3,8 +3,8 @@
 // subtitle cues at their times.
 #include "MediaDecoding.h"
 #include "MediaTestSupport.h"
-#include "UnicodeProtocol.h"
-#include "WideText.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FileNames/WideText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The generated media fixtures hold what the other tests rely on: containers, codecs, sizes,
 // rates, languages, start times and durations; they decode to the end without errors; the broken
 // inputs fail the way the program must handle.
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 #include "MediaDecoding.h"
 #include "MediaTestSupport.h"
-#include "UnicodeProtocol.h"
-#include "WideText.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FileNames/WideText.h"
 
 #include <clocale>
 #include <cmath>

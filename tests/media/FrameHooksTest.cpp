@@ -1,9 +1,10 @@
 // Frame hook modules (the sample modules built beside the tests) and the preview window logic.
-#include "FrameHooks.h"
+#include "Hooks/FrameHooks.h"
 
 #include "EngineOptionsFixture.h"
-#include "FFmpegFunctions.h"
-#include "MainThread.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Common/MainThread.h"
+#include "Common/FrameData.h"
 
 #include <array>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "MainThread.h"
+#include "Common/MainThread.h"
 
 #include <gtest/gtest.h>
 

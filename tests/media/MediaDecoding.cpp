@@ -1,7 +1,7 @@
 #include "MediaDecoding.h"
 
-#include "FFmpegFunctions.h"
-#include "UnicodeProtocol.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "FileNames/UnicodeProtocol.h"
 
 #include <atomic>
 #include <memory>

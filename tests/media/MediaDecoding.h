@@ -2,7 +2,7 @@
 // (wide-name URLs included), so a test can check what a file really holds.
 #pragma once
 
-#include "MediaHeaders.h"
+#include "Libraries/MediaHeaders.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "MediaTestSupport.h"
 
-#include "FFmpegLoader.h"
-#include "WideText.h"
+#include "Libraries/FFmpegLoader.h"
+#include "FileNames/WideText.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -32,7 +32,7 @@ TTempFolder::~TTempFolder() {
     std::filesystem::remove_all(FPath, ignored);
 }
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 #include <mutex>
 

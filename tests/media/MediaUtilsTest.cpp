@@ -1,8 +1,13 @@
-#include "MediaUtils.h"
+#include "Common/DateTimes.h"
+#include "Common/FrameData.h"
+#include "Common/MediaTexts.h"
+#include "Common/Rationals.h"
+#include "FFmpeg/OptionStore.h"
+#include "Pictures/RGBConverter.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 #include "MediaTestSupport.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

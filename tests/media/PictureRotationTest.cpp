@@ -1,11 +1,11 @@
 // Pictures a stream asks to be shown turned: the display matrix read as a clockwise quarter turn,
 // the shape a turned picture has, and the turn itself, which puts every pixel of every plane layout
 // where the turn takes it and keeps the frame's properties.
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 #include "MediaDecoding.h"
 #include "MediaTestSupport.h"
-#include "MediaUtils.h"
-#include "PictureRotation.h"
+#include "Common/FrameData.h"
+#include "Pictures/PictureRotation.h"
 
 #include <gtest/gtest.h>
 

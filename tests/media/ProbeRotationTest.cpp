@@ -1,6 +1,6 @@
 // The probe and a stream that asks for its pictures to be turned: the information names the turn
 // and keeps the coded size, and the frames it decodes stand upright.
-#include "AVProbe.h"
+#include "Probe/AVProbe.h"
 #include "MediaTestSupport.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "TranscodeTestSupport.h"
 
-#include "FFmpegFunctions.h"
-#include "WideText.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "FileNames/WideText.h"
 
 #include <algorithm>
 

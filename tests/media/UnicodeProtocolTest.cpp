@@ -1,7 +1,7 @@
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 #include "MediaTestSupport.h"
-#include "UnicodeProtocol.h"
-#include "WideText.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FileNames/WideText.h"
 
 #include <clocale>
 #include <fstream>

@@ -1,7 +1,7 @@
 #include "FFPlay/PacketQueue.h"
 
 #include "../media/MediaTestSupport.h"
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "../media/MediaTestSupport.h"
 #include "PlayerTestSupport.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <gtest/gtest.h>
 

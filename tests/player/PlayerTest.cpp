@@ -1,11 +1,11 @@
 #include "FFPlay/Player.h"
 
 #include "../media/MediaTestSupport.h"
-#include "FFmpegFunctions.h"
-#include "MainThread.h"
-#include "MediaUtils.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Common/MainThread.h"
+#include "Common/MediaTexts.h"
 #include "PlayerTestSupport.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "PlayerTestSupport.h"
 
 #include "../media/MediaTestSupport.h"
-#include "FFmpegFunctions.h"
-#include "MainThread.h"
-#include "WideText.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Common/MainThread.h"
+#include "FileNames/WideText.h"
 
 #include <algorithm>
 #include <chrono>

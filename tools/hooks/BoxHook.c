@@ -1,6 +1,6 @@
 /* A frame hook module that paints a filled box into the luma plane of planar YUV pictures.
    Arguments: x y width height [luma], luma 0..255 (default 235). */
-#include "FrameHookModule.h"
+#include "Hooks/FrameHookModule.h"
 
 #include <libavutil/pixfmt.h>
 #include <stdlib.h>

@@ -1,6 +1,6 @@
 /* A frame hook module without Configure or Release: it takes no arguments and inverts the luma
    plane of planar YUV pictures. */
-#include "FrameHookModule.h"
+#include "Hooks/FrameHookModule.h"
 
 #include <libavutil/pixfmt.h>
 

@@ -1,6 +1,6 @@
 #include "FixtureErrors.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 std::string ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};

@@ -1,7 +1,7 @@
 // Descriptions of the fixture files: what each stream carries and how it is encoded.
 #pragma once
 
-#include "MediaHeaders.h"
+#include "Libraries/MediaHeaders.h"
 
 #include <map>
 #include <string>

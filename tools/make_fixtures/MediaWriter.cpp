@@ -1,10 +1,10 @@
 #include "MediaWriter.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 #include "FixtureErrors.h"
 #include "StreamEncoder.h"
-#include "UnicodeProtocol.h"
-#include "WideText.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FileNames/WideText.h"
 
 #include <memory>
 #include <vector>

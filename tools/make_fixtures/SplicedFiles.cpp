@@ -3,7 +3,7 @@
 #include "FixtureErrors.h"
 #include "FixtureTable.h"
 #include "MediaWriter.h"
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <fstream>
 #include <string>

@@ -1,6 +1,6 @@
 #include "StreamEncoder.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 #include "FixtureErrors.h"
 #include "SyntheticSource.h"
 

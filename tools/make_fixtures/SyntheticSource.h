@@ -4,7 +4,7 @@
 #pragma once
 
 #include "MediaDescription.h"
-#include "MediaHeaders.h"
+#include "Libraries/MediaHeaders.h"
 
 namespace Synthetic {
 

@@ -4,14 +4,14 @@
 // run never leaves a half-written file that looks finished.
 // make_fixtures --bench-clip FILE.mp4: writes the playback benchmark's clip instead.
 #include "BrokenFiles.h"
-#include "FFmpegFunctions.h"
-#include "FFmpegLoader.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Libraries/FFmpegLoader.h"
 #include "FixtureErrors.h"
 #include "FixtureTable.h"
 #include "MediaWriter.h"
 #include "SplicedFiles.h"
-#include "UnicodeProtocol.h"
-#include "WideText.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FileNames/WideText.h"
 
 #include <cstdio>
 #include <filesystem>

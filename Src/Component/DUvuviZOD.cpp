@@ -1,10 +1,9 @@
 // The conversion component: its operations, the run of a task list and the event dispatchers.
-#include "DUvuviZOD.h"
+#include "Component/DUvuviZOD.h"
 
-#include "FFmpegFunctions.h"
-#include "FFmpegLoader.h"
-#include "MainThread.h"
-#include "MediaUtils.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Libraries/FFmpegLoader.h"
+#include "Common/MainThread.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -3,10 +3,10 @@
 // and a multi-line information text.
 #pragma once
 
-#include "Bitmap.h"
-#include "MediaHeaders.h"
-#include "MediaUtils.h"
-#include "PictureRotation.h"
+#include "Pictures/Bitmap.h"
+#include "Libraries/MediaHeaders.h"
+#include "Pictures/RGBConverter.h"
+#include "Pictures/PictureRotation.h"
 
 #include <memory>
 #include <string>
@@ -75,6 +75,9 @@ class TCustomAVProbe {
     bool GetVideoStreamInfo(int index, TVideoStreamInfo& info);
     bool IsAudioStream(int index);
     bool IsVideoStream(int index);
+    // The libraries' name of a stream's media type ("video", "audio", "subtitle" ...); "unknown"
+    // for a type without a name, an invalid index or no open file.
+    std::string StreamKind(int index) const;
     std::string InfoText();
 
     AVFormatContext* FormatContext() const { return FFormatContext; }

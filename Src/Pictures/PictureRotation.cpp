@@ -1,6 +1,6 @@
-#include "PictureRotation.h"
+#include "Pictures/PictureRotation.h"
 
-#include "FFmpegFunctions.h"
+#include "Libraries/FFmpegFunctions.h"
 
 #include <algorithm>
 #include <cmath>

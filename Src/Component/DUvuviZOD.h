@@ -5,7 +5,7 @@
 // thread wrote it.
 #pragma once
 
-#include "AVProbe.h"
+#include "Probe/AVProbe.h"
 #include "FFmpeg/Engine.h"
 
 #include <atomic>

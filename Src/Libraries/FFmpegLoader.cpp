@@ -1,8 +1,8 @@
-#include "FFmpegLoader.h"
+#include "Libraries/FFmpegLoader.h"
 
-#include "FFmpegFunctions.h"
-#include "UnicodeProtocol.h"
-#include "WideText.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FileNames/WideText.h"
 
 #include <algorithm>
 #include <dlfcn.h>

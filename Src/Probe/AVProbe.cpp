@@ -1,10 +1,13 @@
-#include "AVProbe.h"
+#include "Probe/AVProbe.h"
 
-#include "FFmpegFunctions.h"
-#include "FFmpegLoader.h"
-#include "MediaUtils.h"
-#include "UnicodeProtocol.h"
-#include "WideText.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Libraries/FFmpegLoader.h"
+#include "Libraries/LibraryFacts.h"
+#include "Common/DateTimes.h"
+#include "Common/MediaTexts.h"
+#include "Common/Rationals.h"
+#include "FileNames/UnicodeProtocol.h"
+#include "FileNames/WideText.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -306,6 +309,11 @@ bool TCustomAVProbe::IsAudioStream(int index) {
 
 bool TCustomAVProbe::IsVideoStream(int index) {
     return IsStreamOfKind(index, AVMEDIA_TYPE_VIDEO);
+}
+
+std::string TCustomAVProbe::StreamKind(int index) const {
+    if (!FFormatContext || index < 0 || index >= static_cast<int>(FFormatContext->nb_streams)) return "unknown";
+    return MediaTypeName(FFormatContext->streams[index]->codecpar->codec_type);
 }
 
 std::string TCustomAVProbe::StreamLine(int index) {

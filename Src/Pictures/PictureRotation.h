@@ -2,7 +2,7 @@
 // held upright): how far to turn them, what they look like afterwards, and the turning itself.
 #pragma once
 
-#include "MediaHeaders.h"
+#include "Libraries/MediaHeaders.h"
 
 #include <cstddef>
 

@@ -3,7 +3,7 @@
 // library's entries from its list. Add a name to the list of its library when new code calls it.
 #pragma once
 
-#include "MediaHeaders.h"
+#include "Libraries/MediaHeaders.h"
 
 #define VELMORA_AVCODEC_FUNCTIONS(X)                                                                         \
     X(avcodec_version)                                                                                       \

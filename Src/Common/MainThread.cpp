@@ -1,4 +1,4 @@
-#include "MainThread.h"
+#include "Common/MainThread.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 // The conversion component's task side: the option records with their defaults, how and in which
 // order each field reaches a task's engine, the task list and the per-thread log text list.
-#include "DUvuviZOD.h"
+#include "Component/DUvuviZOD.h"
 
 #include "FFmpeg/OptionValues.h"
 

@@ -1,8 +1,8 @@
-#include "UnicodeProtocol.h"
+#include "FileNames/UnicodeProtocol.h"
 
-#include "FFmpegFunctions.h"
-#include "MediaUtils.h"
-#include "WideText.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Common/MediaTexts.h"
+#include "FileNames/WideText.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,7 +1,9 @@
-#include "FrameHooks.h"
+#include "Hooks/FrameHooks.h"
 
-#include "FFmpegFunctions.h"
-#include "MainThread.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Common/MainThread.h"
+#include "Common/FrameData.h"
+#include "Common/MediaTexts.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "Bitmap.h"
+#include "Pictures/Bitmap.h"
 
 #include <algorithm>
 #include <cassert>

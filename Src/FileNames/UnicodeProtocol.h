@@ -4,7 +4,7 @@
 // OpenMediaOutput so that both kinds of name work everywhere.
 #pragma once
 
-#include "MediaHeaders.h"
+#include "Libraries/MediaHeaders.h"
 
 #include <string>
 

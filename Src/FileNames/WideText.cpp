@@ -1,4 +1,4 @@
-#include "WideText.h"
+#include "FileNames/WideText.h"
 
 #include <climits>
 #include <cwchar>

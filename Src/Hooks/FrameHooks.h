@@ -2,9 +2,9 @@
 // that shows the picture being converted.
 #pragma once
 
-#include "Bitmap.h"
-#include "FrameHookModule.h"
-#include "MediaUtils.h"
+#include "Pictures/Bitmap.h"
+#include "Hooks/FrameHookModule.h"
+#include "Common/FrameData.h"
 
 #include <atomic>
 #include <cstdint>

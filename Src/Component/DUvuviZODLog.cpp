@@ -1,10 +1,11 @@
 // The library log callback: the media libraries log on any thread, often in pieces; the text of
 // each thread is joined into lines, and each line goes to the task that thread runs, in every
 // live component.
-#include "DUvuviZOD.h"
+#include "Component/DUvuviZOD.h"
 
-#include "FFmpegFunctions.h"
-#include "MediaUtils.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Common/MediaTexts.h"
+#include "Libraries/LibraryFacts.h"
 
 #include <cstdio>
 #include <cstring>

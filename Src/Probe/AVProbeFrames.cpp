@@ -1,10 +1,12 @@
 // Frame access of the probe: single video frames decoded into 24-bit bitmaps, with a one-frame
 // cache, an end-of-stream state and seeks only where they are needed.
-#include "AVProbe.h"
+#include "Probe/AVProbe.h"
 
-#include "FFmpegFunctions.h"
-#include "FFmpegLoader.h"
-#include "MediaUtils.h"
+#include "Libraries/FFmpegFunctions.h"
+#include "Libraries/FFmpegLoader.h"
+#include "Common/FrameData.h"
+#include "Common/MediaTexts.h"
+#include "Pictures/RGBConverter.h"
 
 #include <algorithm>
 #include <cstdio>
