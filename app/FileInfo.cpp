@@ -160,7 +160,8 @@ void TfrmFileInfo::ShowFile() {
     FSourceName->setToolTip(shown == whole ? QString() : whole);
     TFileStreamInfo file;
     if (probe.GetFileStreamInfo(file)) FFileLength->setText(Text(DurationText(file.Duration)));
-    FFormat->setText(Text(probe.FormatName()));
+    FFormat->setText(Text(ContainerText(probe.FormatName(), probe.FormatLongName())));
+    FFormat->setCursorPosition(0);
     ShowVideo(probe);
     ShowAudio(probe);
     for (QLineEdit* field : FFields)

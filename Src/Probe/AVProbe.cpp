@@ -203,6 +203,15 @@ std::string TCustomAVProbe::FormatName() {
     return FFormatContext->iformat ? FFormatContext->iformat->name : "";
 }
 
+std::string TCustomAVProbe::FormatLongName() {
+    if (!FFormatContext) {
+        Error(1, "file not loaded.");
+        return {};
+    }
+    const AVInputFormat* format = FFormatContext->iformat;
+    return format && format->long_name ? format->long_name : "";
+}
+
 bool TCustomAVProbe::GetFileStreamInfo(TFileStreamInfo& info) {
     info = TFileStreamInfo{};
     if (!FFormatContext) {

@@ -70,6 +70,8 @@ class TCustomAVProbe {
 
     std::wstring FileName();
     std::string FormatName();
+    // The container's descriptive name ("QuickTime / MOV"); empty when the library has none.
+    std::string FormatLongName();
     bool GetFileStreamInfo(TFileStreamInfo& info);
     bool GetAudioStreamInfo(int index, TAudioStreamInfo& info);
     bool GetVideoStreamInfo(int index, TVideoStreamInfo& info);

@@ -64,3 +64,8 @@ int64_t TotalFrames(int64_t microseconds, int num, int den) {
     if (microseconds < 0 || num <= 0 || den <= 0) return -1;
     return std::llround(static_cast<double>(microseconds) * num / den / 1e6);
 }
+
+std::string ContainerText(const std::string& shortName, const std::string& longName) {
+    if (longName.empty() || longName == shortName) return shortName;
+    return shortName + " (" + longName + ")";
+}

@@ -22,6 +22,10 @@ std::string DurationText(int64_t microseconds);
 // audio.
 std::string AudioFormatOf(const std::string& infoText);
 
+// The container field: the short name with the descriptive one beside it, "mov,mp4,m4a,3gp,3g2,mj2
+// (QuickTime / MOV)"; the short name alone when there is no other.
+std::string ContainerText(const std::string& shortName, const std::string& longName);
+
 // A count or rate of a stream record as the window shows it: the decimal number, or nothing when
 // the record does not know it (0 or negative).
 std::string RecordNumberText(int64_t value);

@@ -80,6 +80,13 @@ TEST(AudioFormatText, CutFromTheFirstAudioStreamLine) {
         EXPECT_EQ(AudioFormatOf(c.Info), c.Format) << c.Info;
 }
 
+TEST(FileInfoText, TheContainerShowsItsDescriptiveNameBesideTheShortOne) {
+    EXPECT_EQ(ContainerText("mov,mp4,m4a,3gp,3g2,mj2", "QuickTime / MOV"), "mov,mp4,m4a,3gp,3g2,mj2 (QuickTime / MOV)");
+    EXPECT_EQ(ContainerText("avi", ""), "avi");
+    EXPECT_EQ(ContainerText("wav", "wav"), "wav");
+    EXPECT_EQ(ContainerText("", ""), "");
+}
+
 TEST(FrameNumbers, RateAndCountRoundToWholeNumbers) {
     EXPECT_EQ(RoundedFrameRate(30000, 1001), 30);
     EXPECT_EQ(RoundedFrameRate(25, 1), 25);
