@@ -4,6 +4,7 @@
 #include "FormatAvailability.h"
 #include "FormatProfile.h"
 #include "GlobalObject.h"
+#include "Libraries/LibraryFacts.h"
 #include "ProfileJobs.h"
 
 #include <iomanip>
@@ -11,6 +12,14 @@
 #include <memory>
 
 namespace {
+
+// A catalogue's encoder name as the conversion runs it: "aac (libfaac)" where the libraries have
+// the encoder under another name, "-" for none.
+std::string EncoderColumn(const std::string& name) {
+    if (name.empty()) return "-";
+    const std::string runs = EncoderThatRuns(name);
+    return runs.empty() || runs == name ? name : runs + " (" + name + ")";
+}
 
 int ListFormats(const std::string& catalogFile) {
     if (!LoadConverterLibraries()) return 1;
@@ -25,7 +34,7 @@ int ListFormats(const std::string& catalogFile) {
         if (!entry.IsCategory) codes.push_back(entry.Code);
     bool allInstalled = true;
     std::cout << std::left << std::setw(5) << "code" << std::setw(42) << "format" << std::setw(5) << "ext"
-              << std::setw(8) << "muxer" << std::setw(12) << "video"
+              << std::setw(8) << "muxer" << std::setw(16) << "video"
               << "audio\n";
     for (const int code : codes) {
         const std::string section = FormatSection(code);
@@ -34,9 +43,8 @@ int ListFormats(const std::string& catalogFile) {
         allInstalled = allInstalled && installed;
         std::cout << std::setw(5) << code << std::setw(42) << FormatCaption(code) << std::setw(5)
                   << catalogue.ReadString(section, "FileExt", "mp4") << std::setw(8)
-                  << catalogue.ReadString(section, "Format", "null") << std::setw(12)
-                  << (codecs.Video.empty() ? "-" : codecs.Video)
-                  << (codecs.Audio.empty() ? "-" : codecs.Audio)
+                  << catalogue.ReadString(section, "Format", "null") << std::setw(16)
+                  << EncoderColumn(codecs.Video) + " " << EncoderColumn(codecs.Audio)
                   << (installed ? "" : "  (encoder missing in the installed libraries)") << "\n";
     }
     return allInstalled ? 0 : 1;

@@ -9,6 +9,13 @@ bool EncoderAvailable(const std::string& name) {
     return alias && ff::avcodec_find_encoder_by_name(alias);
 }
 
+std::string EncoderThatRuns(const std::string& name) {
+    const char* alias = OptionValues::CodecAlias(name);
+    const AVCodec* codec = alias ? ff::avcodec_find_encoder_by_name(alias) : nullptr;
+    if (!codec) codec = ff::avcodec_find_encoder_by_name(name.c_str());
+    return codec && codec->name ? codec->name : "";
+}
+
 std::string MuxerExtension(const std::string& muxerName) {
     const AVOutputFormat* muxer = ff::av_guess_format(muxerName.c_str(), nullptr, nullptr);
     if (!muxer || !muxer->extensions || !*muxer->extensions) return {};

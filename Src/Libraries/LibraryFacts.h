@@ -8,6 +8,9 @@
 // Whether the loaded libraries have an encoder of this name, or of the name this library build
 // has for a name stored profiles use (libfaac -> aac ...).
 bool EncoderAvailable(const std::string& name);
+// The name of the encoder a conversion runs for a stored name, as the engine chooses it (the
+// alias first, then the name itself): "aac" for "libfaac"; empty when there is none.
+std::string EncoderThatRuns(const std::string& name);
 // The first file extension of the muxer of this name; empty when there is no such muxer or it
 // names no extension.
 std::string MuxerExtension(const std::string& muxerName);
