@@ -169,11 +169,13 @@ TfrmCrop::TfrmCrop(const TGlobalObject& global, QWidget* owner) : QDialog(owner)
     connect(FBar, &QSlider::valueChanged, this, &TfrmCrop::trcPreviewChange);
     connect(FPlay, &QToolButton::clicked, this, &TfrmCrop::imgbtnPlayClick);
     connect(FPause, &QToolButton::clicked, this, &TfrmCrop::imgbtnpauseClick);
-    connect(FTracker, &TRectTracker::MousePressed, this, [this](QPoint, Qt::MouseButton) { RectTrackerMouseDown(); });
+    connect(FTracker, &TRectTracker::MousePressed, this,
+            [this](QPoint, Qt::MouseButton) { RectTrackerMouseDown(); });
     connect(FTracker, &TRectTracker::MouseMoved, this,
             [this](QPoint position, Qt::MouseButtons) { RectTrackerMouseMove(position); });
     for (const TCropEdge edge : {TCropEdge::Up, TCropEdge::Down, TCropEdge::Left, TCropEdge::Right})
-        connect(Spin(edge), &QSpinBox::valueChanged, this, [this, edge](int value) { SpinChange(edge, value); });
+        connect(Spin(edge), &QSpinBox::valueChanged, this,
+                [this, edge](int value) { SpinChange(edge, value); });
     connect(reset, &QPushButton::clicked, this, &TfrmCrop::btnResetClick);
     connect(byDefault, &QPushButton::clicked, this, &TfrmCrop::btnResetClick);
     connect(FDetect, &QPushButton::clicked, this, &TfrmCrop::btnDetectClick);
@@ -200,10 +202,14 @@ bool TfrmCrop::SlideshowRunning() const {
 
 QSpinBox* TfrmCrop::Spin(TCropEdge edge) const {
     switch (edge) {
-    case TCropEdge::Up: return FUp;
-    case TCropEdge::Down: return FDown;
-    case TCropEdge::Left: return FLeft;
-    case TCropEdge::Right: return FRight;
+    case TCropEdge::Up:
+        return FUp;
+    case TCropEdge::Down:
+        return FDown;
+    case TCropEdge::Left:
+        return FLeft;
+    case TCropEdge::Right:
+        return FRight;
     }
     return FUp;
 }
@@ -379,8 +385,10 @@ void TfrmCrop::SetVideoControls(bool enabled) {
 void TfrmCrop::ShowState(const TCropEditState& state) {
     FState = state;
     FTracker->setGeometry(state.Tracker.Left, state.Tracker.Top, state.Tracker.Width, state.Tracker.Height);
-    const std::pair<QSpinBox*, int> values[] = {
-        {FUp, state.Spins.Up}, {FDown, state.Spins.Down}, {FLeft, state.Spins.Left}, {FRight, state.Spins.Right}};
+    const std::pair<QSpinBox*, int> values[] = {{FUp, state.Spins.Up},
+                                                {FDown, state.Spins.Down},
+                                                {FLeft, state.Spins.Left},
+                                                {FRight, state.Spins.Right}};
     for (const auto& [spin, value] : values) {
         const QSignalBlocker quiet(spin);
         spin->setValue(value);
@@ -444,8 +452,10 @@ void TfrmCrop::btnOkClick() {
             record.CropRight = FDetectedCrop->Right;
         }
         // the spin edits show what was stored, in the source's pixels
-        const std::pair<QSpinBox*, int> stored[] = {
-            {FUp, record.CropTop}, {FDown, record.CropBottom}, {FLeft, record.CropLeft}, {FRight, record.CropRight}};
+        const std::pair<QSpinBox*, int> stored[] = {{FUp, record.CropTop},
+                                                    {FDown, record.CropBottom},
+                                                    {FLeft, record.CropLeft},
+                                                    {FRight, record.CropRight}};
         for (const auto& [spin, value] : stored) {
             const QSignalBlocker quiet(spin);
             spin->setValue(value);

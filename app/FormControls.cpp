@@ -24,7 +24,8 @@ QLabel* MakeFormLabel(QWidget* parent, const QString& text, const char* name, co
 }
 
 bool SetElidedText(QLabel* label, const QString& text) {
-    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->contentsRect().width());
+    const QString shown =
+        label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->contentsRect().width());
     label->setText(shown);
     return shown != text;
 }

@@ -239,9 +239,10 @@ void TJobListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option
         const Qt::Alignment alignment =
             Qt::Alignment(item->textAlignment(c)) & Qt::AlignHorizontal_Mask ?: Qt::AlignLeft;
         // the names keep their ends: a file name tells rows apart, not its folder's start
-        const QString text = c == 0 || c == 3
-                                 ? ElidedPath(painter->fontMetrics(), item->text(c), label.width())
-                                 : painter->fontMetrics().elidedText(item->text(c), Qt::ElideRight, label.width());
+        const QString text =
+            c == 0 || c == 3
+                ? ElidedPath(painter->fontMetrics(), item->text(c), label.width())
+                : painter->fontMetrics().elidedText(item->text(c), Qt::ElideRight, label.width());
         painter->drawText(label, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine), text);
     }
 

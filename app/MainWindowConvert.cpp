@@ -171,12 +171,14 @@ void TfrmMain::ShowBatchLine() {
     if (!FProgressWindow || !FBatch) return;
     const double now = FRunClock.elapsed() / 1000.0;
     // paused spans are left out of both times, so that neither jumps on Resume
-    const QString elapsed = QStringLiteral("Elapsed %1")
-                                .arg(QString::fromStdString(PreviewTimeText(static_cast<int64_t>(FBatch->ActiveSeconds(now)))));
+    const QString elapsed =
+        QStringLiteral("Elapsed %1")
+            .arg(QString::fromStdString(PreviewTimeText(static_cast<int64_t>(FBatch->ActiveSeconds(now)))));
     const double left = FBatch->RemainingSeconds(now);
     const QString leftText =
-        left >= 0 ? QStringLiteral("about %1 left").arg(QString::fromStdString(PreviewTimeText(std::llround(left))))
-                  : QString();
+        left >= 0
+            ? QStringLiteral("about %1 left").arg(QString::fromStdString(PreviewTimeText(std::llround(left))))
+            : QString();
     FProgressWindow->ShowBatch(elapsed, leftText, FBatch->Percent());
 }
 

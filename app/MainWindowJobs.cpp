@@ -101,8 +101,8 @@ int TfrmMain::AddFiles(const std::vector<std::wstring>& files) {
     const int count = static_cast<int>(files.size());
     std::unique_ptr<QProgressDialog> progress;
     if (count > FilesWithoutProgress) {
-        progress = std::make_unique<QProgressDialog>(QStringLiteral("Adding files…"), QStringLiteral("Cancel"), 0,
-                                                     count, this);
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("Adding files…"),
+                                                     QStringLiteral("Cancel"), 0, count, this);
         progress->setWindowTitle(QStringLiteral("Add"));
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(300);
@@ -142,8 +142,9 @@ int TfrmMain::AddFiles(const std::vector<std::wstring>& files) {
 
 void TfrmMain::ShowNotAdded(const QStringList& failures) {
     if (failures.isEmpty()) return;
-    const QString head = failures.size() == 1 ? QStringLiteral("1 file was not added:")
-                                              : QStringLiteral("%1 files were not added:").arg(failures.size());
+    const QString head = failures.size() == 1
+                             ? QStringLiteral("1 file was not added:")
+                             : QStringLiteral("%1 files were not added:").arg(failures.size());
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Add"), head, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("msgNotAdded"));
     // the list goes in the details when it is long, so the box stays on screen
@@ -247,9 +248,10 @@ void TfrmMain::btnOpenClick() {
     if (FOutputFolder->text().size() <= 2) return;
     const QString path = QString::fromStdString(folder);
     if (const QFileInfo info(path); info.exists() && !info.isDir()) {
-        QMessageBox::warning(this, QStringLiteral("Warning"),
-                             QStringLiteral("The output folder %1 is a file, not a folder. Choose a folder with Brows.")
-                                 .arg(path));
+        QMessageBox::warning(
+            this, QStringLiteral("Warning"),
+            QStringLiteral("The output folder %1 is a file, not a folder. Choose a folder with Brows.")
+                .arg(path));
         return;
     }
     OpenDesktopFolder(path);

@@ -95,8 +95,8 @@ void TfrmMain::BuildToolRow() {
     // Each underlined letter is one command's: Exit leaves E to the Edit menu, Settings leaves S and
     // T to Start and the Tools menu, and the row's Start has none since the large Start has it.
     const TToolButton buttons[] = {
-        {"btnAdd", "&Add", "add"},           {"btnRemove", "&Remove", "remove"},
-        {"btnClear", "&Clear", "clear"},     {"btnSettings", "Sett&ings", "settings"},
+        {"btnAdd", "&Add", "add"},          {"btnRemove", "&Remove", "remove"},
+        {"btnClear", "&Clear", "clear"},    {"btnSettings", "Sett&ings", "settings"},
         {"btnStartTool", "Start", "start"}, {"btnExit", "E&xit", "exit"},
     };
     int x = 10;

@@ -171,7 +171,8 @@ void TfrmProgress::ShowRunning(const QList<QPair<QString, int>>& running) {
     const QFontMetrics metrics = FRunning->fontMetrics();
     const QString gap = QStringLiteral(",  ");
     const int count = static_cast<int>(running.size());
-    const int part = count > 0 ? (FRunning->width() - (count - 1) * metrics.horizontalAdvance(gap)) / count : 0;
+    const int part =
+        count > 0 ? (FRunning->width() - (count - 1) * metrics.horizontalAdvance(gap)) / count : 0;
     QStringList shown;
     QStringList whole;
     for (const auto& [name, percent] : running) {
@@ -183,7 +184,6 @@ void TfrmProgress::ShowRunning(const QList<QPair<QString, int>>& running) {
     FRunning->setToolTip(whole.join(QLatin1Char('\n')));
     FRunning->setVisible(!running.isEmpty());
 }
-
 
 void TfrmProgress::SetFileBar(int percent) {
     FFileBar->setValue(percent);

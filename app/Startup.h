@@ -13,4 +13,3 @@ class TfrmMain;
 // as the system gives them (any bytes, kept as wide names).
 TfrmMain* StartVelmora(const std::vector<std::wstring>& files,
                        TAppLocations locations = CurrentAppLocations());
-

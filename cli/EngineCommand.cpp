@@ -67,10 +67,11 @@ int Convert(TCustomFFmpeg& engine) {
         std::string text = msg;
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
-        (level < 0 ? std::cerr : std::cout) << (level < 0 ? "" : "[" + std::to_string(level) + "] ") << text << "\n";
+        (level < 0 ? std::cerr : std::cout)
+            << (level < 0 ? "" : "[" + std::to_string(level) + "] ") << text << "\n";
     };
-    engine.OnProgress = [&](TCustomFFmpeg*, int frame, int fps, int doneMs, float, float bitRate, int64_t size,
-                            int totalMs) {
+    engine.OnProgress = [&](TCustomFFmpeg*, int frame, int fps, int doneMs, float, float bitRate,
+                            int64_t size, int totalMs) {
         TProgressValues v;
         v.Frame = frame;
         v.Fps = fps;

@@ -81,8 +81,9 @@ int RunFrame(const TFrameArgs& args) {
         // the probe answers every request with a bitmap; only a valid cache means a decoded frame
         if (!probe.CacheValid()) {
             if (index > 0 && lastPts >= 0)
-                std::cerr << args.File << ": picture " << index << " of --next would come after the last picture (at "
-                          << TimeToText(lastPts) << ")\n";
+                std::cerr << args.File << ": picture " << index
+                          << " of --next would come after the last picture (at " << TimeToText(lastPts)
+                          << ")\n";
             else
                 std::cerr << probe.LastErrMsg() << "\n";
             return 1;
@@ -124,8 +125,9 @@ void AddFrameCommand(CLI::App& app, int* exitCode) {
         ->required()
         ->check(CLI::Validator(
             [](std::string& name) {
-                return SnapshotTypeOf(name) ? std::string() : "the extension chooses the picture type: " +
-                                                                  std::string(SnapshotExtensions);
+                return SnapshotTypeOf(name)
+                           ? std::string()
+                           : "the extension chooses the picture type: " + std::string(SnapshotExtensions);
             },
             "OUT"));
     frame->add_option("--quality", args->Quality, "JPEG quality, 1 (smallest) to 100 (best)")

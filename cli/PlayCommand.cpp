@@ -188,7 +188,8 @@ TFileTiming ReadFileTiming(const std::wstring& fileName) {
     if (probe.GetFileStreamInfo(file) && file.Duration > 0) timing.Duration = file.Duration;
     TVideoStreamInfo info;
     const int stream = probe.FirstVideoStream();
-    if (stream >= 0 && probe.GetVideoStreamInfo(stream, info) && info.FrameRateNum > 0 && info.FrameRateDen > 0)
+    if (stream >= 0 && probe.GetVideoStreamInfo(stream, info) && info.FrameRateNum > 0 &&
+        info.FrameRateDen > 0)
         timing.FramePeriod = static_cast<double>(info.FrameRateDen) / info.FrameRateNum;
     return timing;
 }

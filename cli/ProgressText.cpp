@@ -6,7 +6,8 @@
 
 std::string PercentText(const TProgressValues& v) {
     if (v.TotalMs <= 0) return {};
-    const double percent = std::min(100.0, 100.0 * static_cast<double>(v.DoneMs) / static_cast<double>(v.TotalMs));
+    const double percent =
+        std::min(100.0, 100.0 * static_cast<double>(v.DoneMs) / static_cast<double>(v.TotalMs));
     return Format("%.1f %%", percent);
 }
 

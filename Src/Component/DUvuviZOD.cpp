@@ -123,8 +123,10 @@ void TCustomDUvuviZOD::ClearTasks() {
 }
 
 void TCustomDUvuviZOD::ConnectSinks(TFFmpeg& task) {
-    task.OnProgress = [this](TCustomFFmpeg* sender, int frame, int fps, int ms, float q, float rate, int64_t size,
-                             int total) { DoProgress(static_cast<TFFmpeg*>(sender), frame, fps, ms, q, rate, size, total); };
+    task.OnProgress = [this](TCustomFFmpeg* sender, int frame, int fps, int ms, float q, float rate,
+                             int64_t size, int total) {
+        DoProgress(static_cast<TFFmpeg*>(sender), frame, fps, ms, q, rate, size, total);
+    };
     task.OnTerminate = [this](TCustomFFmpeg* sender) { DoTerminate(static_cast<TFFmpeg*>(sender)); };
 }
 
@@ -333,8 +335,8 @@ void TCustomDUvuviZOD::DoBeforeHook(TFFmpeg* task, int64_t pts, THookAction& act
     if (OnBeforeHook) OnBeforeHook(task->Index, pts, action);
 }
 
-void TCustomDUvuviZOD::DoCustomHook(TFFmpeg* task, TBitmap* bitmap, int frameNumber, int64_t pts, bool& update,
-                                    bool& stopHook) {
+void TCustomDUvuviZOD::DoCustomHook(TFFmpeg* task, TBitmap* bitmap, int frameNumber, int64_t pts,
+                                    bool& update, bool& stopHook) {
     if (OnCustomHook) OnCustomHook(task->Index, bitmap, frameNumber, pts, update, stopHook);
 }
 
@@ -356,7 +358,8 @@ void TCustomDUvuviZOD::DoProgress(TFFmpeg* task, int frameNumber, int fps, int c
                                   float bitRate, int64_t currentSize, int totalOutputDuration) {
     if (!OnProgress) return;
     std::lock_guard<std::recursive_mutex> lock(FLock);
-    OnProgress(task->Index, frameNumber, fps, currentDuration, quality, bitRate, currentSize, totalOutputDuration);
+    OnProgress(task->Index, frameNumber, fps, currentDuration, quality, bitRate, currentSize,
+               totalOutputDuration);
 }
 
 void TCustomDUvuviZOD::DoTerminate(TFFmpeg* task) {
@@ -367,7 +370,8 @@ void TCustomDUvuviZOD::DoTerminate(TFFmpeg* task) {
     {
         std::lock_guard<std::recursive_mutex> lock(FLock);
         if (task) {
-            if (OnTerminate) OnTerminate(task->Index, task->Finished(), task->ErrorOccurred(), task->ErrorMessage());
+            if (OnTerminate)
+                OnTerminate(task->Index, task->Finished(), task->ErrorOccurred(), task->ErrorMessage());
             ++FTerminatedCount;
             if (FPendingStarts > 0)
                 startNext = FThreaded;

@@ -27,10 +27,10 @@ using TColor = uint32_t;
 struct TInputOptions {
     std::wstring FileName;
     std::string FileFormat;
-    int StartTime = -1;      // milliseconds; used when > 0
+    int StartTime = -1;       // milliseconds; used when > 0
     int64_t StartTimeUS = -1; // microseconds; used when > 0, wins over StartTime
-    int ProgramID = -1;      // used when >= 0
-    std::string ExtOptions;  // "name=value" lines
+    int ProgramID = -1;       // used when >= 0
+    std::string ExtOptions;   // "name=value" lines
 };
 
 struct TStreamInfo {
@@ -82,9 +82,9 @@ struct TOutputOptions {
     bool NoSubtitle = false;
     std::string SubtitleLanguage;
     bool CopyTimestamps = false;
-    int StartTime = -1;       // milliseconds
+    int StartTime = -1; // milliseconds
     int64_t StartTimeUS = -1;
-    int Duration = -1;        // milliseconds
+    int Duration = -1; // milliseconds
     int64_t DurationUS = -1;
     TStreamInfo Info;
     int TargetType = 0;        // 1 "vcd", 2 "svcd", 3 "dvd"
@@ -201,13 +201,15 @@ class TLogList {
 };
 
 using TBeforeHookEvent = std::function<void(int index, int64_t pts, THookAction& action)>;
-using TCustomHookEvent =
-    std::function<void(int index, TBitmap* bitmap, int frameNumber, int64_t pts, bool& update, bool& stopHook)>;
+using TCustomHookEvent = std::function<void(int index, TBitmap* bitmap, int frameNumber, int64_t pts,
+                                            bool& update, bool& stopHook)>;
 using TLogEvent = std::function<void(int index, TLogLevel level, const std::string& msg)>;
 using TPreviewBitmapEvent = std::function<void(int index, TBitmap* bitmap, int frameNumber, int64_t pts)>;
-using TProgressEvent = std::function<void(int index, int frameNumber, int fps, int currentDuration, float quality,
-                                          float bitRate, int64_t currentSize, int totalOutputDuration)>;
-using TTerminateEvent = std::function<void(int index, bool finished, bool exception, const std::string& message)>;
+using TProgressEvent =
+    std::function<void(int index, int frameNumber, int fps, int currentDuration, float quality, float bitRate,
+                       int64_t currentSize, int totalOutputDuration)>;
+using TTerminateEvent =
+    std::function<void(int index, bool finished, bool exception, const std::string& message)>;
 
 class TCustomDUvuviZOD {
   public:
@@ -301,7 +303,7 @@ class TCustomDUvuviZOD {
     bool FPreviewBitmap = false;
     TAVProbe FAVProbe;
     TFFmpegList FTasks;
-    TFFmpeg* FHeldInput = nullptr; // the task whose input AddTask left open
+    TFFmpeg* FHeldInput = nullptr;      // the task whose input AddTask left open
     mutable std::recursive_mutex FLock; // serialises the log, progress and terminate events
     int FTerminatedCount = 0;
     int FPendingStarts = 0;

@@ -20,7 +20,8 @@ std::string ClassPrefix(void* context) {
     const AVClass* avClass = *static_cast<AVClass**>(context);
     if (!avClass || !avClass->item_name) return {};
     const char* name = avClass->item_name(context);
-    return Format("[%s @ %08llX]", name ? name : "", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(avClass)));
+    return Format("[%s @ %08llX]", name ? name : "",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(avClass)));
 }
 
 } // namespace

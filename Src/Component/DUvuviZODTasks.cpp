@@ -248,7 +248,8 @@ void TFFmpeg::ApplyOutputOptions() {
 // ---- TFFmpegList ----
 
 TFFmpeg& TFFmpegList::Items(int i) const {
-    if (i < 0 || i >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(i) + ")");
+    if (i < 0 || i >= Count())
+        throw std::out_of_range("List index out of bounds (" + std::to_string(i) + ")");
     return *FItems[static_cast<size_t>(i)];
 }
 

@@ -26,7 +26,9 @@ inline constexpr int AudioBufferSize = 288000;
 // Sound below this rate is resampled to it: a device buffer at a few hertz would last minutes,
 // and closing the device waits for it.
 inline constexpr int LowestDeviceSampleRate = 8000;
-inline int DeviceSampleRate(int sourceRate) { return sourceRate < LowestDeviceSampleRate ? LowestDeviceSampleRate : sourceRate; }
+inline int DeviceSampleRate(int sourceRate) {
+    return sourceRate < LowestDeviceSampleRate ? LowestDeviceSampleRate : sourceRate;
+}
 // The read thread pauses while a queue holds more than this.
 inline constexpr int MaxAudioQueueSize = 81920;
 inline constexpr int MaxVideoQueueSize = 1310720;
@@ -56,7 +58,7 @@ struct TPictureSlot {
     int Pitches[3] = {};
     int Width = 0;
     int Height = 0;
-    uint64_t Serial = 0; // the picture's number as offered to the host, or 0
+    uint64_t Serial = 0;    // the picture's number as offered to the host, or 0
     bool Allocated = false; // guarded by the picture mutex
     // The size of the picture the decode thread waits to place (guarded by the picture mutex):
     // pictures may change size midway, and the codec's own size need not be the picture's.
@@ -119,7 +121,7 @@ struct TPlayContext {
     uint32_t AudioDevice = 0;
     std::atomic<int64_t> LastAudioCallback{0}; // when the device last asked for sound (µs), 0 never
     int AudioSampleRate = 0; // the device's, which the samples handed to it are converted to
-    int AudioChannels = 0; // of the signed 16-bit samples handed to the device
+    int AudioChannels = 0;   // of the signed 16-bit samples handed to the device
     std::vector<uint8_t> AudioBuffer;
     const uint8_t* AudioBlock = nullptr;
     double DecodeClock = 0; // the pts at the end of the last decoded block
@@ -134,7 +136,7 @@ struct TPlayContext {
     bool AudioStarted = false; // the device was handed decoded audio
     AVPacket* AudioPacket = nullptr;
     AVFrame* AudioFrame = nullptr;
-    bool AudioDecoderFed = false; // the decoder may hold frames of the last packet sent
+    bool AudioDecoderFed = false;               // the decoder may hold frames of the last packet sent
     int SourceSampleFormat = AV_SAMPLE_FMT_S16; // what the converter was made for
     int SourceSampleRate = 0;
     SwrContext* Converter = nullptr;

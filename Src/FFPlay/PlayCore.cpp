@@ -215,7 +215,8 @@ bool OpenInput(TPlayContext* ctx) {
     ctx->FormatContext->interrupt_callback.opaque = ctx;
     AVDictionary* options = nullptr;
     if (choices.FrameWidth > 0 && choices.FrameHeight > 0) {
-        const std::string size = std::to_string(choices.FrameWidth) + "x" + std::to_string(choices.FrameHeight);
+        const std::string size =
+            std::to_string(choices.FrameWidth) + "x" + std::to_string(choices.FrameHeight);
         ff::av_dict_set(&options, "video_size", size.c_str(), 0);
     }
     const int result = OpenMediaInput(&ctx->FormatContext, FileNameToURL(ctx->FileName), nullptr, &options);

@@ -22,7 +22,8 @@ bool NeedsConverter(const TPlayContext* ctx, const AVFrame* frame) {
 
 // Makes the converter for the frame's format and rate; false (logged) when it cannot be made.
 bool PrepareConverter(TPlayContext* ctx, AVFrame* frame) {
-    if (ctx->Converter && frame->format == ctx->SourceSampleFormat && frame->sample_rate == ctx->SourceSampleRate)
+    if (ctx->Converter && frame->format == ctx->SourceSampleFormat &&
+        frame->sample_rate == ctx->SourceSampleRate)
         return true;
     ff::swr_free(&ctx->Converter);
     AVChannelLayout outLayout;
@@ -53,12 +54,14 @@ int FrameToBlock(TPlayContext* ctx, AVFrame* frame) {
     }
     if (!PrepareConverter(ctx, frame)) return -1;
     // Resampling up gives more samples than came in; the whole frame goes out as one block.
-    const int64_t needed = static_cast<int64_t>(ff::swr_get_out_samples(ctx->Converter, frame->nb_samples)) * frameBytes;
-    if (needed > static_cast<int64_t>(ctx->AudioBuffer.size())) ctx->AudioBuffer.resize(static_cast<size_t>(needed));
+    const int64_t needed =
+        static_cast<int64_t>(ff::swr_get_out_samples(ctx->Converter, frame->nb_samples)) * frameBytes;
+    if (needed > static_cast<int64_t>(ctx->AudioBuffer.size()))
+        ctx->AudioBuffer.resize(static_cast<size_t>(needed));
     uint8_t* out = ctx->AudioBuffer.data();
-    const int samples =
-        ff::swr_convert(ctx->Converter, &out, static_cast<int>(ctx->AudioBuffer.size() / static_cast<size_t>(frameBytes)),
-                        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    const int samples = ff::swr_convert(
+        ctx->Converter, &out, static_cast<int>(ctx->AudioBuffer.size() / static_cast<size_t>(frameBytes)),
+        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (samples < 0) {
         ctx->Events->PlayError("av_audio_convert() failed");
         return -1;

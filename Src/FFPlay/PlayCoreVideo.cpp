@@ -62,9 +62,9 @@ bool ShowDecodedPicture(TPictureSlot& slot, AVFrame* frame) {
 
 // The picture converted into the slot's overlay; false (logged) when no converter can be made.
 bool ConvertIntoOverlay(TPlayContext* ctx, AVFrame* frame) {
-    ctx->Scaler = ff::sws_getCachedContext(ctx->Scaler, frame->width, frame->height,
-                                           static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
-                                           AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    ctx->Scaler = ff::sws_getCachedContext(
+        ctx->Scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+        frame->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!ctx->Scaler) {
         ctx->Events->PlayError("Cannot initialize the conversion context.");
         return false;
@@ -114,7 +114,8 @@ int OutputPicture(TPlayContext* ctx, AVFrame* frame, double pts) {
     {
         std::lock_guard<std::mutex> lock(slot.OverlayLock);
         // A decoded picture that already is what the display takes is shown as it is.
-        const bool asDecoded = !hooked && frame->format == AV_PIX_FMT_YUV420P && ShowDecodedPicture(slot, frame);
+        const bool asDecoded =
+            !hooked && frame->format == AV_PIX_FMT_YUV420P && ShowDecodedPicture(slot, frame);
         if (!asDecoded) {
             slot.UseOverlay();
             if (hooked)

@@ -33,7 +33,8 @@ template <typename T> void ScaleFloats(uint8_t* data, size_t count, int volume) 
 }
 
 bool VariableFrameSize(const AVCodecContext* enc) {
-    return enc->frame_size <= 1 || (enc->codec && (enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE));
+    return enc->frame_size <= 1 ||
+           (enc->codec && (enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE));
 }
 
 } // namespace
@@ -51,8 +52,8 @@ void ScaleVolume(AVFrame* frame, int volume) {
         case AV_SAMPLE_FMT_U8:
             // Unsigned samples are centred on 128.
             for (size_t i = 0; i < count; ++i)
-                data[i] = static_cast<uint8_t>(
-                    std::clamp<int64_t>((((static_cast<int64_t>(data[i]) - 128) * volume + 128) >> 8) + 128, 0, 255));
+                data[i] = static_cast<uint8_t>(std::clamp<int64_t>(
+                    (((static_cast<int64_t>(data[i]) - 128) * volume + 128) >> 8) + 128, 0, 255));
             break;
         case AV_SAMPLE_FMT_S16:
             ScaleIntegers<int16_t>(data, count, volume, INT16_MIN, INT16_MAX);
@@ -84,18 +85,20 @@ void TTranscoder::EnsureResampler(TOutputStream& ost, const AVFrame* frame) {
         ff::av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels);
     else
         ff::av_channel_layout_copy(&inLayout, &frame->ch_layout);
-    const int made = ff::swr_alloc_set_opts2(&ost.Resampler, &enc->ch_layout, enc->sample_fmt, enc->sample_rate,
-                                             &inLayout, static_cast<AVSampleFormat>(frame->format),
-                                             frame->sample_rate, 0, nullptr);
+    const int made =
+        ff::swr_alloc_set_opts2(&ost.Resampler, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &inLayout,
+                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
     ff::av_channel_layout_uninit(&inLayout);
     if (made < 0 || ff::swr_init(ost.Resampler) < 0) {
         ff::swr_free(&ost.Resampler);
         if (ost.AudioResample)
-            E.Fail(Format("Can not resample %d channels @ %d Hz to %d channels @ %d Hz", frame->ch_layout.nb_channels,
-                          frame->sample_rate, enc->ch_layout.nb_channels, enc->sample_rate));
+            E.Fail(Format("Can not resample %d channels @ %d Hz to %d channels @ %d Hz",
+                          frame->ch_layout.nb_channels, frame->sample_rate, enc->ch_layout.nb_channels,
+                          enc->sample_rate));
         const char* from = ff::av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame->format));
         const char* to = ff::av_get_sample_fmt_name(enc->sample_fmt);
-        E.Fail(Format("Cannot convert %s sample format to %s sample format", from ? from : "?", to ? to : "?"));
+        E.Fail(
+            Format("Cannot convert %s sample format to %s sample format", from ? from : "?", to ? to : "?"));
     }
     ost.ResamplerInput = {frame->format, frame->sample_rate, frame->ch_layout.nb_channels};
 }
@@ -104,8 +107,8 @@ void TTranscoder::QueueSilence(TOutputStream& ost, int samples) {
     if (samples <= 0) return;
     const AVCodecContext* enc = ost.Enc;
     uint8_t** planes = nullptr;
-    if (ff::av_samples_alloc_array_and_samples(&planes, nullptr, enc->ch_layout.nb_channels, samples, enc->sample_fmt,
-                                               0) < 0)
+    if (ff::av_samples_alloc_array_and_samples(&planes, nullptr, enc->ch_layout.nb_channels, samples,
+                                               enc->sample_fmt, 0) < 0)
         E.Fail("av_malloc failed");
     ff::av_samples_set_silence(planes, 0, samples, enc->ch_layout.nb_channels, enc->sample_fmt);
     const int written = ff::av_audio_fifo_write(ost.Fifo, reinterpret_cast<void**>(planes), samples);
@@ -163,8 +166,8 @@ void TTranscoder::AudioOut(TOutputStream& ost, TInputStream& ist, const AVFrame*
             } else if (E.AudioSyncMethod > 1 && ost.Resampler) {
                 const int comp = std::clamp(static_cast<int>(delta), -E.AudioSyncMethod, E.AudioSyncMethod);
                 if (E.Verbose > 2 && E.OnLog)
-                    E.Log(1, Format("compensating audio timestamp drift:%f compensation:%d in:%d", delta, comp,
-                                    enc->sample_rate));
+                    E.Log(1, Format("compensating audio timestamp drift:%f compensation:%d in:%d", delta,
+                                    comp, enc->sample_rate));
                 ff::swr_set_compensation(ost.Resampler, comp, enc->sample_rate);
             }
         }
@@ -175,10 +178,12 @@ void TTranscoder::AudioOut(TOutputStream& ost, TInputStream& ist, const AVFrame*
     const int planes = planar ? decChannels : 1;
     std::vector<const uint8_t*> input(static_cast<size_t>(planes));
     for (int p = 0; p < planes; ++p)
-        input[static_cast<size_t>(p)] = frame->extended_data[p] + static_cast<ptrdiff_t>(skip) * isize * (planar ? 1 : decChannels);
+        input[static_cast<size_t>(p)] =
+            frame->extended_data[p] + static_cast<ptrdiff_t>(skip) * isize * (planar ? 1 : decChannels);
 
     if (!convert) {
-        if (ff::av_audio_fifo_write(ost.Fifo, reinterpret_cast<void**>(const_cast<uint8_t**>(input.data())), count) < count)
+        if (ff::av_audio_fifo_write(ost.Fifo, reinterpret_cast<void**>(const_cast<uint8_t**>(input.data())),
+                                    count) < count)
             E.Fail("av_fifo_realloc2() failed");
     } else {
         ConvertIntoFifo(ost, input.data(), count);
@@ -208,7 +213,8 @@ void TTranscoder::ConvertIntoFifo(TOutputStream& ost, const uint8_t* const* inpu
         return;
     }
     if (converted > 0 &&
-        ff::av_audio_fifo_write(ost.Fifo, reinterpret_cast<void**>(AudioBlock->extended_data), converted) < converted)
+        ff::av_audio_fifo_write(ost.Fifo, reinterpret_cast<void**>(AudioBlock->extended_data), converted) <
+            converted)
         E.Fail("av_fifo_realloc2() failed");
 }
 
@@ -255,7 +261,8 @@ void TTranscoder::PadWithSilence(TOutputStream& ost) {
 int64_t TTranscoder::NextBlockPts(const TOutputStream& ost) const {
     if (ost.NextAudioPts == NoPts) return ost.SyncPts;
     const int64_t ahead = ost.SyncPts - ost.NextAudioPts;
-    return ahead > std::llround(E.AudioDriftThreshold * ost.Enc->sample_rate) ? ost.SyncPts : ost.NextAudioPts;
+    return ahead > std::llround(E.AudioDriftThreshold * ost.Enc->sample_rate) ? ost.SyncPts
+                                                                              : ost.NextAudioPts;
 }
 
 void TTranscoder::EncodeQueuedAudio(TOutputStream& ost, bool last) {

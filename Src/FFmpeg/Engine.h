@@ -380,7 +380,7 @@ class TCustomFFmpeg : public TEngineOptionState {
     bool FErrorOccurred = false;
     std::string FErrorMessage;
     std::string FLastError;
-    int FPreviewFlags = 0;         // guarded by PreviewLock
+    int FPreviewFlags = 0;        // guarded by PreviewLock
     bool FShowingPreview = false; // guarded by PreviewLock: the worker uses Previewer
 
     // Guards the thread state below and the transitions of Running and Terminated.

@@ -149,7 +149,7 @@ struct TEngineOptionState {
     bool ExitOnError = false;
     bool UsingVHook = false;
     int Verbose = 1;
-    int CodecThreadCount = 1; // 0 = as many as the codec library chooses
+    int CodecThreadCount = 1;        // 0 = as many as the codec library chooses
     bool CodecThreadsChosen = false; // "threads" was given: an automatic share does not replace it
     bool InputSync = false;
     int64_t LimitFileSize = 0; // bytes; 0 = none

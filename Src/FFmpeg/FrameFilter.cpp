@@ -120,7 +120,8 @@ bool TFrameFilter::Push(const AVFrame* frame) {
     if (frame && !FitsInput(frame) && !Rebuild(frame)) return false;
     // a graph that could not be built for these pictures takes none of them
     if (!FSource) return false;
-    return ff::av_buffersrc_add_frame_flags(FSource, const_cast<AVFrame*>(frame), AV_BUFFERSRC_FLAG_KEEP_REF) >= 0;
+    return ff::av_buffersrc_add_frame_flags(FSource, const_cast<AVFrame*>(frame),
+                                            AV_BUFFERSRC_FLAG_KEEP_REF) >= 0;
 }
 
 bool TFrameFilter::Pull(AVFrame* out) {

@@ -51,7 +51,7 @@ template <typename T> bool Listed(const T* list, T end, T value) {
 
 AVRational SampleAspect(float frameAspect, int width, int height) {
     const double ratio = width != 0 && height != 0 ? static_cast<double>(frameAspect) * height / width
-                                             : static_cast<double>(frameAspect) * 3 / 4;
+                                                   : static_cast<double>(frameAspect) * 3 / 4;
     return DoubleToRational(ratio, 255);
 }
 
@@ -301,7 +301,8 @@ void TCustomFFmpeg::new_subtitle_stream(AVFormatContext* oc, int file) {
             stream.Codec->codec_id = codec->id;
         } else {
             // Without a name the muxer's own subtitle format is written.
-            stream.Codec->codec_id = ff::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AVMEDIA_TYPE_SUBTITLE);
+            stream.Codec->codec_id =
+                ff::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AVMEDIA_TYPE_SUBTITLE);
         }
     }
     if (!language.empty()) ff::av_dict_set(&st->metadata, "language", language.c_str(), 0);

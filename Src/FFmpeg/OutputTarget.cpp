@@ -100,7 +100,7 @@ std::string TemporaryURL(const std::string& url) {
         // A name near the file system's limit: its start and a hash of the whole name, so that
         // two long names with the same start still get temporary names of their own.
         char hash[16];
-        std::snprintf(hash, sizeof hash, "~%08zx", std::hash<std::string>{}(name) & 0xFFFFFFFFu);
+        std::snprintf(hash, sizeof hash, "~%08zx", std::hash<std::string>{}(name)&0xFFFFFFFFu);
         temporary = "." + name.substr(0, NAME_MAX - 1 - std::strlen(hash) - 5) + hash + ".part";
     }
     return prefix + path.substr(0, nameStart) + temporary;
@@ -183,7 +183,8 @@ std::string TCustomFFmpeg::OutputsOverInputs() const {
     return {};
 }
 
-bool TCustomFFmpeg::OpenOutputTarget(const std::wstring& fileName, const std::string& url, AVFormatContext* oc) {
+bool TCustomFFmpeg::OpenOutputTarget(const std::wstring& fileName, const std::string& url,
+                                     AVFormatContext* oc) {
     TOutputTarget target;
     target.Context = oc;
     target.DisplayName = WideText::ToUtf8(fileName);
@@ -205,7 +206,8 @@ bool TCustomFFmpeg::OpenOutputTarget(const std::wstring& fileName, const std::st
         refusal = "File '" + target.DisplayName + "' already exists (-y replaces it)";
     // The temporary name may fit where the final one does not: found out now, not after the run.
     const size_t slash = target.FinalName.rfind('/');
-    if (refusal.empty() && temporary && target.FinalName.size() - (slash == std::string::npos ? 0 : slash + 1) > NAME_MAX)
+    if (refusal.empty() && temporary &&
+        target.FinalName.size() - (slash == std::string::npos ? 0 : slash + 1) > NAME_MAX)
         refusal = "Could not open '" + target.DisplayName + "': " + ErrorReason(AVERROR(ENAMETOOLONG));
     if (!refusal.empty()) {
         FLastError = refusal;

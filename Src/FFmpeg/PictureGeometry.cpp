@@ -8,7 +8,8 @@
 namespace {
 
 bool Addressable(const AVPixFmtDescriptor* desc) {
-    return desc && !(desc->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL));
+    return desc &&
+           !(desc->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL));
 }
 
 // Bytes from one pixel to the next on a plane.
@@ -32,7 +33,8 @@ bool PlanarYuv8(const AVPixFmtDescriptor* desc) {
     return true;
 }
 
-void FillRect(TPicture& picture, AVPixelFormat format, int x, int y, int w, int h, const std::array<uint8_t, 3>& yuv) {
+void FillRect(TPicture& picture, AVPixelFormat format, int x, int y, int w, int h,
+              const std::array<uint8_t, 3>& yuv) {
     if (w <= 0 || h <= 0) return;
     const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(format);
     TPicture rect = picture;

@@ -33,12 +33,13 @@ struct TInputStream {
     const AVCodec* Decoder = nullptr;
     bool Available = true;
     bool DecodingNeeded = false;
-    int64_t Start = 0;      // wall clock at the start, microseconds (rate emulation)
+    int64_t Start = 0;       // wall clock at the start, microseconds (rate emulation)
     int64_t NextPts = NoPts; // microseconds
     int64_t Pts = 0;         // microseconds
     bool IsStart = true;
-    int64_t StartPoint = NoPts; // microseconds: the input's start-time seek target (earlier pictures and samples are not written)
-    float Quality = 0; // of the last decoded picture
+    int64_t StartPoint = NoPts; // microseconds: the input's start-time seek target (earlier pictures and
+                                // samples are not written)
+    float Quality = 0;          // of the last decoded picture
     std::unique_ptr<TFrameFilter> Filters;      // the user's chain (with UsingFilters)
     std::unique_ptr<TFrameFilter> Deinterlacer; // with Deinterlace
     // Degrees clockwise the decoded pictures are turned to stand upright, before the hooks, crop,
@@ -70,8 +71,8 @@ struct TOutputStream {
     // At the recording time: the stream takes nothing more and no longer holds the loop up.
     bool Finished = false;
     int FrameNumber = 0;
-    int64_t SyncPts = 0;     // frames (video) or samples (audio) expected so far, encoder time base
-    double Position = 0;     // seconds: end of the last packet written
+    int64_t SyncPts = 0; // frames (video) or samples (audio) expected so far, encoder time base
+    double Position = 0; // seconds: end of the last packet written
     TCodedFrame Coded;
     // video
     bool Resize = false;
@@ -97,7 +98,7 @@ struct TOutputStream {
         int Format = -1;
         int Rate = 0;
         int Channels = 0;
-    } ResamplerInput; // what the resampler was made for
+    } ResamplerInput;             // what the resampler was made for
     int64_t NextAudioPts = NoPts; // the earliest pts the next audio frame may carry
     // two-pass statistics of the first pass
     FILE* LogFile = nullptr;

@@ -59,7 +59,8 @@ void TTranscoder::Setup() {
     BuildInputStreams();
     for (size_t f = 0; f < E.OutputFiles.size(); ++f)
         if (f >= E.OutputStreams.size() || E.OutputStreams[f].empty())
-            DumpAndFail(static_cast<int>(f), Format("Output file #%d does not contain any stream", static_cast<int>(f)));
+            DumpAndFail(static_cast<int>(f),
+                        Format("Output file #%d does not contain any stream", static_cast<int>(f)));
     CheckStreamMaps();
     ChooseSources();
     for (size_t i = 0; i < Ost.size(); ++i) {
@@ -142,9 +143,9 @@ void TTranscoder::ChooseSources() {
                 source = Files[static_cast<size_t>(map.FileIndex)].FirstStream + map.StreamIndex;
                 sync = Files[static_cast<size_t>(map.SyncFileIndex)].FirstStream + map.SyncStreamIndex;
                 if (!SameType(Ist[static_cast<size_t>(source)], ost))
-                    DumpAndFail(ost.FileIndex, Format("Codec type mismatch for mapping #%d.%d -> #%d.%d",
-                                                      map.FileIndex, map.StreamIndex, ost.FileIndex,
-                                                      ost.StreamIndex));
+                    DumpAndFail(ost.FileIndex,
+                                Format("Codec type mismatch for mapping #%d.%d -> #%d.%d", map.FileIndex,
+                                       map.StreamIndex, ost.FileIndex, ost.StreamIndex));
             } else if (E.ProgramId != 0) {
                 for (size_t i = 0; i < E.InputFiles.size() && source < 0; ++i) {
                     const AVFormatContext* ic = E.InputFiles[i];
@@ -204,9 +205,11 @@ void TTranscoder::PrepareStream(TOutputStream& ost) {
         // Text subtitle encoders write the styles the decoder read.
         enc->time_base = AVRational{1, AV_TIME_BASE};
         if (ist.Dec->subtitle_header && !enc->subtitle_header) {
-            enc->subtitle_header = static_cast<uint8_t*>(ff::av_mallocz(static_cast<size_t>(ist.Dec->subtitle_header_size) + 1));
+            enc->subtitle_header =
+                static_cast<uint8_t*>(ff::av_mallocz(static_cast<size_t>(ist.Dec->subtitle_header_size) + 1));
             if (!enc->subtitle_header) E.Fail("av_mallocz fail");
-            std::memcpy(enc->subtitle_header, ist.Dec->subtitle_header, static_cast<size_t>(ist.Dec->subtitle_header_size));
+            std::memcpy(enc->subtitle_header, ist.Dec->subtitle_header,
+                        static_cast<size_t>(ist.Dec->subtitle_header_size));
             enc->subtitle_header_size = ist.Dec->subtitle_header_size;
         }
         break;
@@ -238,7 +241,8 @@ void TTranscoder::PrepareStreamCopy(TOutputStream& ost, TInputStream& ist) {
     case AVMEDIA_TYPE_VIDEO:
         if (CustomHookOn) E.Fail("-vcodec copy and CustomHook are incompatible (frames are not decoded)");
         if (E.UsingVHook) E.Fail("-vcodec copy and -vhook are incompatible (frames are not decoded)");
-        if (E.PreviewFlags() != 0) E.Fail("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
+        if (E.PreviewFlags() != 0)
+            E.Fail("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
         ost.St->sample_aspect_ratio = ist.St->sample_aspect_ratio;
         ost.St->avg_frame_rate = ist.St->avg_frame_rate;
         ost.St->r_frame_rate = ist.St->r_frame_rate;
@@ -266,9 +270,10 @@ void TTranscoder::PrepareVideoEncoding(TOutputStream& ost, TInputStream& ist) {
     // A damaged file can leave a stream without a known picture size or pixel format: the scaler
     // would be asked to convert from nothing (the library asserts on that).
     if (dec.Width <= 0 || dec.Height <= 0 || dec.PixelFormat == AV_PIX_FMT_NONE)
-        E.Fail(Format("Cannot convert the pictures of input stream #%d.%d: their size or pixel format is unknown "
-                      "(a damaged file?)",
-                      ist.FileIndex, ist.StreamIndex));
+        E.Fail(Format(
+            "Cannot convert the pictures of input stream #%d.%d: their size or pixel format is unknown "
+            "(a damaged file?)",
+            ist.FileIndex, ist.StreamIndex));
     ost.Crop = E.CropTop || E.CropBottom || E.CropLeft || E.CropRight;
     // The crop options were checked against the size known when they were set, which a frame
     // size given before them or a later input can change: check them against the decoded size.
@@ -327,13 +332,16 @@ bool TTranscoder::ConfigureFilters(TOutputStream& ost, TInputStream& ist) {
     AVCodecContext* enc = ost.Enc;
     const TPictureShape dec = DecodedShape(ist);
     std::string chain;
-    if (dec.Width + E.PadLeft + E.PadRight != enc->width || dec.Height + E.PadTop + E.PadBottom != enc->height)
-        chain = Format("scale=%d:%d", enc->width - E.PadLeft - E.PadRight, enc->height - E.PadTop - E.PadBottom);
+    if (dec.Width + E.PadLeft + E.PadRight != enc->width ||
+        dec.Height + E.PadTop + E.PadBottom != enc->height)
+        chain =
+            Format("scale=%d:%d", enc->width - E.PadLeft - E.PadRight, enc->height - E.PadTop - E.PadBottom);
     if (!E.VideoFilters.empty()) chain += (chain.empty() ? "" : ",") + E.VideoFilters;
     int64_t flags = E.SwsFlags;
     if (E.OptionContexts.ScalerOptions)
         ff::av_opt_get_int(E.OptionContexts.ScalerOptions, "sws_flags", 0, &flags);
-    const TFrameFilterInput input = TFrameFilterInput::Of(dec.Width, dec.Height, dec.PixelFormat, dec.SampleAspect);
+    const TFrameFilterInput input =
+        TFrameFilterInput::Of(dec.Width, dec.Height, dec.PixelFormat, dec.SampleAspect);
     ist.Filters = std::make_unique<TFrameFilter>();
     if (!ist.Filters->Configure(input, chain, enc->pix_fmt, Format("flags=%d", static_cast<int>(flags)))) {
         E.FLastError = ist.Filters->Error();
@@ -343,8 +351,9 @@ bool TTranscoder::ConfigureFilters(TOutputStream& ost, TInputStream& ist) {
     const int height = ist.Filters->OutputHeight();
     if (E.PadTop + E.PadBottom + E.PadLeft + E.PadRight != 0 &&
         !(width == E.FrameWidth && height == E.FrameHeight)) {
-        E.FLastError = "Cannot enable pad options and the filters which resize frame at the same time. (crop, "
-                       "rotate, scale, transpose, etc.)";
+        E.FLastError =
+            "Cannot enable pad options and the filters which resize frame at the same time. (crop, "
+            "rotate, scale, transpose, etc.)";
         return false;
     }
     enc->width = width + E.PadLeft + E.PadRight;
@@ -371,9 +380,11 @@ void TTranscoder::CopyMetaData() {
     const int inputs = static_cast<int>(E.InputFiles.size());
     for (const TMetaDataMap& map : E.MetaDataMaps) {
         if (map.OutFile < 0 || map.OutFile >= outputs)
-            E.Fail(Format("Invalid output file index %d map_meta_data(%d,%d)", map.OutFile, map.OutFile, map.InFile));
+            E.Fail(Format("Invalid output file index %d map_meta_data(%d,%d)", map.OutFile, map.OutFile,
+                          map.InFile));
         if (map.InFile < 0 || map.InFile >= inputs)
-            E.Fail(Format("Invalid input file index %d map_meta_data(%d,%d)", map.InFile, map.OutFile, map.InFile));
+            E.Fail(Format("Invalid input file index %d map_meta_data(%d,%d)", map.InFile, map.OutFile,
+                          map.InFile));
         const AVDictionary* from = E.InputFiles[static_cast<size_t>(map.InFile)]->metadata;
         AVDictionary** to = &E.OutputFiles[static_cast<size_t>(map.OutFile)]->metadata;
         const AVDictionaryEntry* tag = nullptr;

@@ -86,7 +86,8 @@ AVFrame* TTranscoder::PreProcessVideo(TInputStream& ist, AVFrame* frame) {
         TPicture picture;
         std::copy_n(WorkPicture->data, 4, picture.Data);
         std::copy_n(WorkPicture->linesize, 4, picture.Linesize);
-        ProcessFrameHooks(E.FrameHooks, picture, WorkPicture->format, WorkPicture->width, WorkPicture->height, pts);
+        ProcessFrameHooks(E.FrameHooks, picture, WorkPicture->format, WorkPicture->width, WorkPicture->height,
+                          pts);
     }
     return WorkPicture;
 }
@@ -122,7 +123,8 @@ void TTranscoder::RunCustomHook(AVFrame* picture, int64_t pts) {
                 StopCustomHook();
                 return;
             }
-            ff::sws_scale(r.FromRGB, r.Current.Data, r.Current.Linesize, 0, h, picture->data, picture->linesize);
+            ff::sws_scale(r.FromRGB, r.Current.Data, r.Current.Linesize, 0, h, picture->data,
+                          picture->linesize);
         }
     }
     if (stop) StopCustomHook();
@@ -221,10 +223,12 @@ int64_t TTranscoder::VideoOut(TOutputStream& ost, TInputStream& ist, const AVFra
             ost.TempPicture->format = enc->pix_fmt;
             ost.TempPicture->width = enc->width;
             ost.TempPicture->height = enc->height;
-            if (ff::av_frame_get_buffer(ost.TempPicture, 0) < 0) E.Fail("Cannot allocate temp picture, check pix fmt");
+            if (ff::av_frame_get_buffer(ost.TempPicture, 0) < 0)
+                E.Fail("Cannot allocate temp picture, check pix fmt");
         }
         // The encoder may still hold the previous picture.
-        if (ff::av_frame_make_writable(ost.TempPicture) < 0) E.Fail("Cannot allocate temp picture, check pix fmt");
+        if (ff::av_frame_make_writable(ost.TempPicture) < 0)
+            E.Fail("Cannot allocate temp picture, check pix fmt");
         TPicture target;
         std::copy_n(ost.TempPicture->data, 4, target.Data);
         std::copy_n(ost.TempPicture->linesize, 4, target.Linesize);
@@ -234,10 +238,12 @@ int64_t TTranscoder::VideoOut(TOutputStream& ost, TInputStream& ist, const AVFra
             return 0;
         }
         if (resize) {
-            ost.Scaler = ff::sws_getCachedContext(ost.Scaler, sourceWidth, sourceHeight, sourceFormat, innerWidth,
-                                                  innerHeight, enc->pix_fmt, E.SwsFlags, nullptr, nullptr, nullptr);
+            ost.Scaler =
+                ff::sws_getCachedContext(ost.Scaler, sourceWidth, sourceHeight, sourceFormat, innerWidth,
+                                         innerHeight, enc->pix_fmt, E.SwsFlags, nullptr, nullptr, nullptr);
             if (!ost.Scaler) E.Fail("Cannot get resampling context");
-            ff::sws_scale(ost.Scaler, source.Data, source.Linesize, 0, sourceHeight, target.Data, target.Linesize);
+            ff::sws_scale(ost.Scaler, source.Data, source.Linesize, 0, sourceHeight, target.Data,
+                          target.Linesize);
         } else {
             CopyPicture(target, source, enc->pix_fmt, innerWidth, innerHeight);
         }
@@ -308,7 +314,8 @@ void TTranscoder::ShowPreview(const AVFrame* picture, const AVCodecContext* enc)
         TPicture source;
         std::copy_n(picture->data, 4, source.Data);
         std::copy_n(picture->linesize, 4, source.Linesize);
-        const bool converted = PictureToBitmap(E.PreviewConverter, source, enc->pix_fmt, enc->height, enc->width);
+        const bool converted =
+            PictureToBitmap(E.PreviewConverter, source, enc->pix_fmt, enc->height, enc->width);
         if (!converted) E.Log(0, "Cannot initialize the toRGB conversion context");
         // The sinks run without the preview lock: they may wait for the main thread, which may
         // be changing the flags.

@@ -48,5 +48,6 @@ int CloseMediaOutput(AVFormatContext* context);
 
 // What the context's io_open / io_close2 hooks do, for hooks of other layers that pass a file on:
 // a wide-name URL through the OS, every other one through the format library.
-int OpenMediaStream(AVFormatContext* context, AVIOContext** pb, const char* url, int flags, AVDictionary** options);
+int OpenMediaStream(AVFormatContext* context, AVIOContext** pb, const char* url, int flags,
+                    AVDictionary** options);
 int CloseMediaStream(AVFormatContext* context, AVIOContext* pb);

@@ -321,7 +321,8 @@ bool TCustomAVProbe::IsVideoStream(int index) {
 }
 
 std::string TCustomAVProbe::StreamKind(int index) const {
-    if (!FFormatContext || index < 0 || index >= static_cast<int>(FFormatContext->nb_streams)) return "unknown";
+    if (!FFormatContext || index < 0 || index >= static_cast<int>(FFormatContext->nb_streams))
+        return "unknown";
     return MediaTypeName(FFormatContext->streams[index]->codecpar->codec_type);
 }
 

@@ -30,8 +30,8 @@ std::optional<TSnapshotType> SnapshotTypeOf(const std::string& fileName) {
 bool WriteSnapshot(const std::string& fileName, const TBitmap& bitmap, int jpegQuality, std::string* error) {
     switch (SnapshotTypeOf(fileName).value_or(TSnapshotType::Bmp)) {
     case TSnapshotType::Jpeg:
-        return WriteJpeg(fileName, bitmap.Width(), bitmap.Height(), bitmap.Bits(), bitmap.Stride(), jpegQuality,
-                         error);
+        return WriteJpeg(fileName, bitmap.Width(), bitmap.Height(), bitmap.Bits(), bitmap.Stride(),
+                         jpegQuality, error);
     case TSnapshotType::Png:
         return WritePng(fileName, bitmap.Width(), bitmap.Height(), bitmap.Bits(), bitmap.Stride(), error);
     case TSnapshotType::Bmp:

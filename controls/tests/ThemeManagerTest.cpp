@@ -95,7 +95,8 @@ double Luminance(const QColor& colour) {
         value /= 255.0;
         return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
     };
-    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
+    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) +
+           0.0722 * channel(colour.blue());
 }
 
 double Contrast(const QColor& a, const QColor& b) {
@@ -110,7 +111,8 @@ QList<QColor> RuleColours(const QString& sheet, const QString& selector, const Q
     if (start < 0) return {};
     const qsizetype end = sheet.indexOf(QLatin1Char('}'), start);
     const QString body = sheet.mid(start, end - start);
-    const QRegularExpression declaration(QStringLiteral("(?:^|[;{\\s])") + QRegularExpression::escape(property) +
+    const QRegularExpression declaration(QStringLiteral("(?:^|[;{\\s])") +
+                                         QRegularExpression::escape(property) +
                                          QStringLiteral(":\\s*([^;]+);"));
     const QRegularExpressionMatch match = declaration.match(body);
     if (!match.hasMatch()) return {};
@@ -145,7 +147,9 @@ class TThemeManagerTest : public QObject {
             const QString theme = QString::fromUtf8(Themes::ThemeCaption(index));
             const QPalette palette = Themes::Palette(index);
             const QString sheet = Themes::StyleSheet(index);
-            const auto colour = [&palette](QPalette::ColorRole role) { return palette.color(QPalette::Active, role); };
+            const auto colour = [&palette](QPalette::ColorRole role) {
+                return palette.color(QPalette::Active, role);
+            };
             const auto rule = [&sheet](const char* selector, const char* property) {
                 return RuleColours(sheet, QString::fromLatin1(selector), QString::fromLatin1(property));
             };
@@ -160,14 +164,18 @@ class TThemeManagerTest : public QObject {
                 {"tool row button", rule("QToolButton", "color"), {colour(QPalette::Window)}},
                 {"label in a group", {colour(QPalette::WindowText)}, rule("QGroupBox", "background")},
                 {"group title", rule("QGroupBox::title", "color"), rule("QGroupBox", "background")},
-                {"column caption", rule("QHeaderView::section", "color"), rule("QHeaderView::section", "background")},
-                {"menu selection", rule("QMenu::item:selected", "color"), rule("QMenu::item:selected", "background")},
+                {"column caption", rule("QHeaderView::section", "color"),
+                 rule("QHeaderView::section", "background")},
+                {"menu selection", rule("QMenu::item:selected", "color"),
+                 rule("QMenu::item:selected", "background")},
                 {"tab", rule("QTabBar::tab", "color"), rule("QTabBar::tab", "background")},
                 {"tool tip", rule("QToolTip", "color"), rule("QToolTip", "background")},
             };
             for (const auto& [what, text, background] : pairs)
                 if (const double contrast = LowestContrast(text, background); contrast < 4.5)
-                    faults << QStringLiteral("%1: %2 at %3:1").arg(theme, QString::fromLatin1(what)).arg(contrast, 0, 'f', 2);
+                    faults << QStringLiteral("%1: %2 at %3:1")
+                                  .arg(theme, QString::fromLatin1(what))
+                                  .arg(contrast, 0, 'f', 2);
 
             const QList<QColor> enabled = rule("QPushButton[primary=\"true\"]", "background");
             const QList<QColor> disabled = rule("QPushButton[primary=\"true\"]:disabled", "background");
@@ -184,8 +192,8 @@ class TThemeManagerTest : public QObject {
                               .arg(theme)
                               .arg(apart, 0, 'f', 2);
             // a plain button's caption tells its state
-            const double plainApart =
-                Contrast(rule("QPushButton", "color").value(0), rule("QPushButton:disabled", "color").value(0));
+            const double plainApart = Contrast(rule("QPushButton", "color").value(0),
+                                               rule("QPushButton:disabled", "color").value(0));
             if (plainApart < 3)
                 faults << QStringLiteral("%1: a button's caption enabled and disabled are %2:1 apart")
                               .arg(theme)
@@ -335,7 +343,7 @@ class TThemeManagerTest : public QObject {
              {"add",      "remove",      "clear",        "settings",       "start",          "exit",
               "play",     "pause",       "stop",         "snapshot",       "mute",           "volume",
               "folder",   "folder-open", "category-mkv", "category-video", "category-audio", "expand",
-              "collapse", "app", "text-overlay", "image-overlay", "watermark"})
+              "collapse", "app",         "text-overlay", "image-overlay",  "watermark"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everyNamedIconDraws() {

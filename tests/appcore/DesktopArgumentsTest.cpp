@@ -23,7 +23,11 @@ TEST(DesktopArguments, NamesOptionsAndUsageErrors) {
         {"help", {"a.mkv", "--help"}, TAction::Help, {L"a.mkv"}, ""},
         {"short help", {"-h"}, TAction::Help, {}, ""},
         {"version", {"--version", "a.mkv"}, TAction::Version, {}, ""},
-        {"help after a wrong option", {"--frobnicate", "--help"}, TAction::Help, {}, "unknown option '--frobnicate'"},
+        {"help after a wrong option",
+         {"--frobnicate", "--help"},
+         TAction::Help,
+         {},
+         "unknown option '--frobnicate'"},
         {"unknown option", {"a.mkv", "-x", "--y"}, TAction::UsageError, {L"a.mkv"}, "unknown option '-x'"},
         {"names after --", {"--", "--help", "-x.mkv"}, TAction::Run, {L"--help", L"-x.mkv"}, ""},
     };

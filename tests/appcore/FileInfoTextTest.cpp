@@ -81,7 +81,8 @@ TEST(AudioFormatText, CutFromTheFirstAudioStreamLine) {
 }
 
 TEST(FileInfoText, TheContainerShowsItsDescriptiveNameBesideTheShortOne) {
-    EXPECT_EQ(ContainerText("mov,mp4,m4a,3gp,3g2,mj2", "QuickTime / MOV"), "mov,mp4,m4a,3gp,3g2,mj2 (QuickTime / MOV)");
+    EXPECT_EQ(ContainerText("mov,mp4,m4a,3gp,3g2,mj2", "QuickTime / MOV"),
+              "mov,mp4,m4a,3gp,3g2,mj2 (QuickTime / MOV)");
     EXPECT_EQ(ContainerText("avi", ""), "avi");
     EXPECT_EQ(ContainerText("wav", "wav"), "wav");
     EXPECT_EQ(ContainerText("", ""), "");

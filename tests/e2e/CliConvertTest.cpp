@@ -350,25 +350,25 @@ TEST_F(CliConvert, TheOutputFolderIsRequired) {
     EXPECT_THAT(run.Err, HasSubstr("--out-dir is required"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CliConvertUsage,
-                         ::testing::Values(TUsageCase{"--ext-option =1", "an option needs a name"},
-                                           TUsageCase{"--input-option =1", "an option needs a name"},
-                                           TUsageCase{"--ext a/b", "not a file extension"},
-                                           TUsageCase{"--target-type bluray", "bluray"},
-                                           TUsageCase{"--jobs 0", "--jobs: must be a whole number from 1 to"},
-                                           TUsageCase{"--jobs -1", "--jobs: must be a whole number from 1 to"},
-                                           TUsageCase{"--jobs abc", "--jobs: must be a whole number from 1 to"},
-                                           TUsageCase{"--jobs 1.5", "--jobs: must be a whole number from 1 to"},
-                                           TUsageCase{"--jobs 99999999999999999999",
-                                                      "--jobs: must be a whole number from 1 to"},
-                                           TUsageCase{"--jobs 100000", "(the processor threads)"},
-                                           TUsageCase{"--threads 65", "--threads: must be a whole number from 0 to 64"},
-                                           TUsageCase{"--threads -1", "--threads: must be a whole number from 0 to 64"},
-                                           TUsageCase{"--trim 0-1 --start-time 500", "--start-time excludes --trim"},
-                                           TUsageCase{"--trim 0-1 --duration 500", "--duration excludes --trim"},
-                                           TUsageCase{"--crop 2,2,2,2 --crop-left 4", "--crop-left excludes --crop"},
-                                           TUsageCase{"--zoom full", "--zoom requires --profile"},
-                                           TUsageCase{"--catalog x.ini", "--catalog requires --profile"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliConvertUsage,
+    ::testing::Values(TUsageCase{"--ext-option =1", "an option needs a name"},
+                      TUsageCase{"--input-option =1", "an option needs a name"},
+                      TUsageCase{"--ext a/b", "not a file extension"},
+                      TUsageCase{"--target-type bluray", "bluray"},
+                      TUsageCase{"--jobs 0", "--jobs: must be a whole number from 1 to"},
+                      TUsageCase{"--jobs -1", "--jobs: must be a whole number from 1 to"},
+                      TUsageCase{"--jobs abc", "--jobs: must be a whole number from 1 to"},
+                      TUsageCase{"--jobs 1.5", "--jobs: must be a whole number from 1 to"},
+                      TUsageCase{"--jobs 99999999999999999999", "--jobs: must be a whole number from 1 to"},
+                      TUsageCase{"--jobs 100000", "(the processor threads)"},
+                      TUsageCase{"--threads 65", "--threads: must be a whole number from 0 to 64"},
+                      TUsageCase{"--threads -1", "--threads: must be a whole number from 0 to 64"},
+                      TUsageCase{"--trim 0-1 --start-time 500", "--start-time excludes --trim"},
+                      TUsageCase{"--trim 0-1 --duration 500", "--duration excludes --trim"},
+                      TUsageCase{"--crop 2,2,2,2 --crop-left 4", "--crop-left excludes --crop"},
+                      TUsageCase{"--zoom full", "--zoom requires --profile"},
+                      TUsageCase{"--catalog x.ini", "--catalog requires --profile"}));
 
 // A part that starts at or after a file's end fails that file only; the longer file converts.
 struct TStartAfterEndCase {
@@ -381,15 +381,16 @@ void PrintTo(const TStartAfterEndCase& c, std::ostream* os) {
     *os << c.Args;
 }
 
-class CliConvertStartAfterEnd : public CliConvert, public ::testing::WithParamInterface<TStartAfterEndCase> {};
+class CliConvertStartAfterEnd : public CliConvert,
+                                public ::testing::WithParamInterface<TStartAfterEndCase> {};
 
 TEST_P(CliConvertStartAfterEnd, FailsThatFileAndConvertsTheOthers) {
     const TStartAfterEndCase& c = GetParam();
     const std::string shortFile = Fixture("mpeg4_mp3.avi");
     std::string args = c.Args;
     if (const size_t at = args.find("@/"); at != std::string::npos) args.replace(at, 2, Path(""));
-    const TRunResult run = RunCli("convert " + Quote(shortFile) + Fixtures({"six_seconds.mkv"}) + " --out-dir " +
-                                  Quote(Path("out")) + " " + args);
+    const TRunResult run = RunCli("convert " + Quote(shortFile) + Fixtures({"six_seconds.mkv"}) +
+                                  " --out-dir " + Quote(Path("out")) + " " + args);
     EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
     EXPECT_THAT(run.Err, HasSubstr("[1] " + shortFile + ": " + c.Message));
     EXPECT_THAT(run.Out, Not(HasSubstr("mpeg4_mp3.avi: done")));
@@ -405,7 +406,8 @@ TEST_P(CliConvertStartAfterEnd, FailsThatFileAndConvertsTheOthers) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliConvertStartAfterEnd,
     ::testing::Values(
-        TStartAfterEndCase{"--trim 3-4", "trim start 3 s is at or after the end of the file (2", "six_seconds.mkv"},
+        TStartAfterEndCase{"--trim 3-4", "trim start 3 s is at or after the end of the file (2",
+                           "six_seconds.mkv"},
         TStartAfterEndCase{"--trim 0:03-0:04", "trim start 3 s is at or after the end of the file (2",
                            "six_seconds.mkv"},
         TStartAfterEndCase{"--start-time 5000 --duration 1000",

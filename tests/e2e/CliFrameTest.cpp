@@ -127,7 +127,8 @@ TEST_F(CliFrame, NextWritesTheFollowingFramesToNumberedFiles) {
 // The JPEG is read back through the probe (a still picture) to show that it holds the frame.
 TEST_F(CliFrame, AJpegNameWritesAJpegOfTheFrame) {
     const std::string jpeg = Out("frame.JPG");
-    TRunResult r = RunCli("frame " + Quote(Fixture("video_only.mkv")) + " --at 0.48 --quality 90 -o " + Quote(jpeg));
+    TRunResult r =
+        RunCli("frame " + Quote(Fixture("video_only.mkv")) + " --at 0.48 --quality 90 -o " + Quote(jpeg));
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_THAT(r.Out, HasSubstr(jpeg + ": 320x240"));
     EXPECT_EQ(ReadAll(jpeg).substr(0, 3), "\xFF\xD8\xFF");
@@ -161,7 +162,8 @@ TEST_F(CliFrame, FailuresExitWithTheProbesMessage) {
          {}},
         // the frames up to the end are written, then the run fails naming the last picture
         {Quote(Fixture("video_only.mkv")) + " --at 1.92 --next 3",
-         Fixture("video_only.mkv") + ": picture 2 of --next would come after the last picture (at 00:00:01.960)\n",
+         Fixture("video_only.mkv") +
+             ": picture 2 of --next would come after the last picture (at 00:00:01.960)\n",
          {"out-1.bmp", "out.bmp"}}, // sorted by name
     };
     for (const auto& c : cases) {
@@ -190,7 +192,8 @@ TEST_F(CliFrame, AnOutputThatCannotBeWrittenIsReported) {
 TEST_F(CliFrame, ATimeOutsideTheFileIsRefused) {
     for (const std::string at : {"1e20", "nan", "inf", "-inf", "2.5"}) {
         SCOPED_TRACE(at);
-        TRunResult r = RunCli("frame " + Quote(Fixture("video_only.mkv")) + " --at " + at + " -o " + Quote(Out("f.bmp")));
+        TRunResult r = RunCli("frame " + Quote(Fixture("video_only.mkv")) + " --at " + at + " -o " +
+                              Quote(Out("f.bmp")));
         EXPECT_EQ(r.ExitCode, 1);
         EXPECT_THAT(r.Err, HasSubstr("a time that is not a finite time within the file"));
         EXPECT_FALSE(fs::exists(Out("f.bmp")));

@@ -43,7 +43,9 @@ struct TEndCase {
     bool Offset; // both an audio and a video clock run
 };
 
-void PrintTo(const TEndCase& c, std::ostream* os) { *os << c.File; }
+void PrintTo(const TEndCase& c, std::ostream* os) {
+    *os << c.File;
+}
 
 class CliPlayToEndTest : public CliPlayTest, public ::testing::WithParamInterface<TEndCase> {};
 
@@ -69,7 +71,8 @@ TEST_P(CliPlayToEndTest, PlaysToTheEndAndCountsEveryPicture) {
         positions.push_back(r.Out.substr(at + 10, 12));
     ASSERT_FALSE(positions.empty());
     EXPECT_EQ(positions.back(), *std::max_element(positions.begin(), positions.end()));
-    if (c.Pictures == 50) EXPECT_EQ(positions.back().substr(0, 10), "00:00:02.0") << "the 2 s files end at 2 s";
+    if (c.Pictures == 50)
+        EXPECT_EQ(positions.back().substr(0, 10), "00:00:02.0") << "the 2 s files end at 2 s";
     EXPECT_THAT(r.Out, HasSubstr("open time: "));
     if (c.Pictures > 0)
         EXPECT_THAT(r.Out, ContainsRegex("pictures late: [0-9]+ of [0-9]+ \\([0-9]+\\.[0-9]%\\)"));
@@ -142,7 +145,8 @@ TEST_F(CliPlayTest, SoundAtAFewHertzIsResampledAndStopsOnTime) {
         WriteWav(file, rate, rate * 20); // 20 seconds
         const auto start = std::chrono::steady_clock::now();
         const TRunResult r = RunCli("play --seconds 1 " + Quote(file));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.ExitCode, 0) << r.Err;
         EXPECT_THAT(r.Out, HasSubstr("state: play"));
         EXPECT_THAT(r.Out, HasSubstr("state: stop"));
@@ -164,9 +168,9 @@ TEST_F(CliPlayTest, CtrlCEndsThePlaybackWithTheSummary) {
     std::filesystem::create_directories(folder);
     const std::string log = (folder / "log.txt").string();
     const std::string code = (folder / "code.txt").string();
-    const std::string command = "(" + Quote(VELMORA_CLI) + " play " + Quote(Fixture("h264_aac.mp4")) + " >" +
-                                Quote(log) + " 2>&1 & pid=$!; sleep 0.7; kill -INT $pid; wait $pid; echo $? >" +
-                                Quote(code) + ")";
+    const std::string command =
+        "(" + Quote(VELMORA_CLI) + " play " + Quote(Fixture("h264_aac.mp4")) + " >" + Quote(log) +
+        " 2>&1 & pid=$!; sleep 0.7; kill -INT $pid; wait $pid; echo $? >" + Quote(code) + ")";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string out = ReadAll(log);
     EXPECT_EQ(ReadAll(code), "130\n") << out;

@@ -32,7 +32,8 @@ TEST_F(CliProfile, FormatsListsEveryCodeWithItsDefaults) {
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_THAT(
         run.Out,
-        ContainsRegex("\n1 +Apple iPod Video MPEG-4 Movie \\(\\*\\.mp4\\) +mp4 +ipod +mpeg4 +aac \\(libfaac\\)"));
+        ContainsRegex(
+            "\n1 +Apple iPod Video MPEG-4 Movie \\(\\*\\.mp4\\) +mp4 +ipod +mpeg4 +aac \\(libfaac\\)"));
     EXPECT_THAT(run.Out, ContainsRegex("\n107 +Xvid Video \\(\\*\\.avi\\) +avi +avi +libxvid +libmp3lame"));
     EXPECT_THAT(run.Out, ContainsRegex("\n206 +AC-3 Audio Codec \\(\\*\\.ac3\\) +ac3 +null +- +ac3"));
     EXPECT_THAT(run.Out, ::testing::Not(HasSubstr("missing")));

@@ -134,7 +134,8 @@ void DirectoryChooserTest::opensAtTheCurrentFolderInView() {
     QString current = folder.Home();
     for (const char* part : {"a", "b", "c", "d"}) {
         for (int i = 0; i < 30; ++i)
-            QDir(current).mkpath(QStringLiteral("%1%2").arg(QString::fromLatin1(part)).arg(i, 2, 10, QLatin1Char('0')));
+            QDir(current).mkpath(
+                QStringLiteral("%1%2").arg(QString::fromLatin1(part)).arg(i, 2, 10, QLatin1Char('0')));
         current += QStringLiteral("/%1%2").arg(QString::fromLatin1(part)).arg(29);
     }
     folder.WriteSettings("[settings]\nOutPutDir=" + current.toStdString() + "\n");

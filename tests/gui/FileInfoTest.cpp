@@ -87,12 +87,14 @@ void FileInfoTest::showsTheFieldsOfARealFile_data() {
         int AudioBitRate;
         const char *SampleRate, *Channel;
     } rows[] = {
-        {"mpeg4 and mp3 in avi", "mpeg4_mp3.avi", "avi (AVI (Audio Video Interleaved))", "320x240", "25", "50",
-         "mp3", 128000, "44100", "2"},
-        {"29.97 pictures a second", "ntsc.mp4", "mov,mp4,m4a,3gp,3g2,mj2 (QuickTime / MOV)", "320x240", "30", "60",
-         "aac", 128000, "48000", "2"},
-        {"audio only", "audio.mp3", "mp3 (MP2/3 (MPEG audio layer 2/3))", "", "", "", "mp3", 128000, "44100", "2"},
-        {"video only", "video_only.mkv", "matroska,webm (Matroska / WebM)", "320x240", "25", "50", "", 0, "", ""},
+        {"mpeg4 and mp3 in avi", "mpeg4_mp3.avi", "avi (AVI (Audio Video Interleaved))", "320x240", "25",
+         "50", "mp3", 128000, "44100", "2"},
+        {"29.97 pictures a second", "ntsc.mp4", "mov,mp4,m4a,3gp,3g2,mj2 (QuickTime / MOV)", "320x240", "30",
+         "60", "aac", 128000, "48000", "2"},
+        {"audio only", "audio.mp3", "mp3 (MP2/3 (MPEG audio layer 2/3))", "", "", "", "mp3", 128000, "44100",
+         "2"},
+        {"video only", "video_only.mkv", "matroska,webm (Matroska / WebM)", "320x240", "25", "50", "", 0, "",
+         ""},
     };
     for (const auto& r : rows)
         QTest::newRow(r.Row) << r.File << r.Format << r.Resolution << r.FrameRate << r.TotalFrame

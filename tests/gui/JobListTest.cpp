@@ -92,7 +92,9 @@ void JobListTest::namesKeepTheirEndsAndTheNameColumnsTakeTheRoom() {
         {"the name and part of the folder", nameWidth + metrics.horizontalAdvance(QStringLiteral("/home…er")),
          [&](const QString& s) { return s.endsWith(QLatin1Char('/') + name) && s.contains(ellipsis); }},
         {"less than the name", nameWidth / 2,
-         [&](const QString& s) { return !s.contains(QLatin1Char('/')) && s.contains(ellipsis) && s.endsWith("mkv"); }},
+         [&](const QString& s) {
+             return !s.contains(QLatin1Char('/')) && s.contains(ellipsis) && s.endsWith("mkv");
+         }},
     };
     for (const TCase& c : cases) {
         const QString shown = ElidedPath(metrics, path, c.Width);
@@ -147,8 +149,8 @@ void JobListTest::addDialogOpensWideInTheFolderOfTheLastAdd() {
     add(false);
     QCOMPARE(shownIn.size(), 2);
     QCOMPARE(shownIn[1], file.absolutePath());
-    QCOMPARE(QString::fromStdString(
-                 TIniFile(folder.SettingsFile().toStdWString()).ReadString("settings", TfrmMain::LastAddFolderKey, "")),
+    QCOMPARE(QString::fromStdString(TIniFile(folder.SettingsFile().toStdWString())
+                                        .ReadString("settings", TfrmMain::LastAddFolderKey, "")),
              file.absolutePath());
     // a folder that is gone is not asked for
     const QString gone = folder.File(QStringLiteral("gone"));
@@ -320,7 +322,8 @@ void JobListTest::namesOfAnyBytesAreAddedAndConverted() {
     window->btnStartClick();
     QVERIFY(QTest::qWaitFor([&] { return !window->Converting(); }, 60000));
     QCOMPARE(window->JobList()->Job(0)->text(4), QStringLiteral("100%"));
-    QVERIFY(std::filesystem::exists(folder.File(QStringLiteral("out")).toStdString() + "/clip\xff\xfe_(new).mp4"));
+    QVERIFY(std::filesystem::exists(folder.File(QStringLiteral("out")).toStdString() +
+                                    "/clip\xff\xfe_(new).mp4"));
 }
 
 void JobListTest::droppedFolderAddsItsMediaSorted() {

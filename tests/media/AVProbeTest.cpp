@@ -146,8 +146,10 @@ TEST_F(ProbeTest, BadInputsFailWithTheOpenErrorTextAndLeaveTheProbeClosed) {
         const char* Fixture;
         const char* Expected; // what follows "<file name>: "
     } cases[] = {
-        {"missing.avi", "no such file or directory"},  {"empty.avi", "Error while parsing header"},
-        {"garbage.mkv", "Error while parsing header"}, {"notes.txt", "Error while parsing header"},
+        {"missing.avi", "no such file or directory"},
+        {"empty.avi", "Error while parsing header"},
+        {"garbage.mkv", "Error while parsing header"},
+        {"notes.txt", "Error while parsing header"},
         {"folder.avi", "Error while opening file: Is a directory"},
         {"truncated.mp4", "Error while parsing header"},
     };

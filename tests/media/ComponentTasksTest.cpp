@@ -28,9 +28,16 @@ class TaskRecords : public ::testing::Test {
 };
 
 TEST_F(TaskRecords, DefaultOutputRecordAppliesOnlyTheAlwaysAppliedFieldsWithNeutralValues) {
-    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-             {"ar", "22050"}, {"s", "160x120"}, {"vcodec", "mpeg4"}, {"croptop", "8"}, {"an", ""}, {"vn", ""},
-             {"async", "3"}, {"vsync", "2"}, {"copyts", ""}, {"padcolor", "255"}})
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{{"ar", "22050"},
+                                                                                      {"s", "160x120"},
+                                                                                      {"vcodec", "mpeg4"},
+                                                                                      {"croptop", "8"},
+                                                                                      {"an", ""},
+                                                                                      {"vn", ""},
+                                                                                      {"async", "3"},
+                                                                                      {"vsync", "2"},
+                                                                                      {"copyts", ""},
+                                                                                      {"padcolor", "255"}})
         Task.ParseOption(name, value);
     Task.SetHookTimeRanges({{0, 10}});
     Task.ResetOutputOptions();
@@ -93,7 +100,9 @@ struct THookRangeCase {
     std::vector<THookTimeRange> Ranges;
 };
 
-void PrintTo(const THookRangeCase& c, std::ostream* os) { *os << "\"" << c.Text << "\""; }
+void PrintTo(const THookRangeCase& c, std::ostream* os) {
+    *os << "\"" << c.Text << "\"";
+}
 
 class HookRanges : public ::testing::TestWithParam<THookRangeCase> {};
 
@@ -101,12 +110,12 @@ TEST_P(HookRanges, ParseIntoSortedMicrosecondRanges) {
     EXPECT_EQ(ParseHookRanges(GetParam().Text), GetParam().Ranges);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HookRanges,
-    ::testing::Values(THookRangeCase{"5000-1000,2000-3000", {{2000000, 3000000}}},
-                      THookRangeCase{"x-2000", {{-1000, 2000000}}},
-                      THookRangeCase{" 10000 - 12000 , 0-500 ", {{0, 500000}, {10000000, 12000000}}},
-                      THookRangeCase{"", {}}, THookRangeCase{"7", {}}));
+INSTANTIATE_TEST_SUITE_P(Cases, HookRanges,
+                         ::testing::Values(THookRangeCase{"5000-1000,2000-3000", {{2000000, 3000000}}},
+                                           THookRangeCase{"x-2000", {{-1000, 2000000}}},
+                                           THookRangeCase{" 10000 - 12000 , 0-500 ",
+                                                          {{0, 500000}, {10000000, 12000000}}},
+                                           THookRangeCase{"", {}}, THookRangeCase{"7", {}}));
 
 TEST(TimeStamps, LocalDateTimesBecomeSecondsSince1970) {
     std::tm local{};

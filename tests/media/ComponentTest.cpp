@@ -87,7 +87,8 @@ class Component : public ::testing::Test {
         while (std::chrono::steady_clock::now() < deadline) {
             MainThread::CheckSynchronize();
             std::unique_lock<std::mutex> lock(Mutex);
-            if (std::any_of(Terminations.begin(), Terminations.end(), [](const TTermination& t) { return t.Index < 0; }))
+            if (std::any_of(Terminations.begin(), Terminations.end(),
+                            [](const TTermination& t) { return t.Index < 0; }))
                 return true;
             Changed.wait_for(lock, std::chrono::milliseconds(5));
         }
@@ -144,8 +145,9 @@ TEST_F(Component, AnOutputThatIsTheSourceUnderAnotherNameIsRefusedEvenWhenReplac
     InitOutputOptions(out);
     out.ExtOptions = "y"; // what convert --overwrite hands on
     EXPECT_FALSE(Converter.SetOutputFile(index, WideText::FromUtf8(Folder.File("out/clip.avi")), &out));
-    EXPECT_EQ(Converter.LastErrMsg(), "Output '" + Folder.File("out/clip.avi") + "' is the same file as input '" +
-                                          source + "'; a source is never overwritten");
+    EXPECT_EQ(Converter.LastErrMsg(), "Output '" + Folder.File("out/clip.avi") +
+                                          "' is the same file as input '" + source +
+                                          "'; a source is never overwritten");
     Converter.ClearTasks();
     EXPECT_EQ(bytes(source), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(Folder.File("out")), fs::directory_iterator()), 1)
@@ -179,7 +181,8 @@ TEST_F(Component, StartConvertZeroRunsEveryTaskOnTheCallingThreadBeforeReturning
         progressThreads.push_back(std::this_thread::get_id());
     };
     Converter.StartConvert(0);
-    ASSERT_EQ(Terminations.size(), 3u) << "two tasks and the end of the run, all before StartConvert returned";
+    ASSERT_EQ(Terminations.size(), 3u)
+        << "two tasks and the end of the run, all before StartConvert returned";
     EXPECT_EQ(Terminations[0].Index, 0);
     EXPECT_EQ(Terminations[1].Index, 1);
     EXPECT_EQ(Terminations[2].Index, -1);
@@ -210,7 +213,8 @@ TEST_F(Component, StartConvertTwoRunsTwoTasksAtOnceAndTheThirdAfterTheFirstEnds)
     }
     EXPECT_EQ(threads.size(), 3u) << "one worker per task";
     for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(static_cast<double>(DecodeMedia(Folder.File("out" + std::to_string(i) + ".avi")).Streams.at(0).Frames),
+        EXPECT_NEAR(static_cast<double>(
+                        DecodeMedia(Folder.File("out" + std::to_string(i) + ".avi")).Streams.at(0).Frames),
                     12.5, 1.5);
 }
 
@@ -222,7 +226,8 @@ TEST(CodecThreadShare, AloneTheCodecChoosesSideBySideTheProcessorIsSplit) {
     };
     for (const Case& c : std::vector<Case>{
              {8, 1, 0}, {8, 0, 0}, {8, 2, 4}, {8, 3, 2}, {2, 2, 1}, {2, 4, 1}, {1, 1, 0}, {16, 16, 1}})
-        EXPECT_EQ(CodecThreadShare(c.Processor, c.AtOnce), c.Share) << c.Processor << " threads, " << c.AtOnce;
+        EXPECT_EQ(CodecThreadShare(c.Processor, c.AtOnce), c.Share)
+            << c.Processor << " threads, " << c.AtOnce;
 }
 
 TEST_F(Component, EachTaskGetsItsShareOfTheProcessorUnlessTheUserSetThreads) {
@@ -283,8 +288,8 @@ TEST_F(Component, PreviewBitmapsArriveOnTheMainThreadAndAStopThereDoesNotDeadloc
     bool onMainThread = true;
     Converter.OnPreviewBitmap = [&](int index, TBitmap* bitmap, int frame, int64_t) {
         ++calls;
-        onMainThread = onMainThread && MainThread::IsMainThread() && index == 0 &&
-                       bitmap->Width() == 320 && frame > 0;
+        onMainThread =
+            onMainThread && MainThread::IsMainThread() && index == 0 && bitmap->Width() == 320 && frame > 0;
         if (calls == 3) Converter.StopConvert();
     };
     Converter.StartConvert(1);

@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EngineSourceClash,
     ::testing::Values(
         TClashCase{"the same name", [](const std::string& source, const std::string&) { return source; }},
-        TClashCase{"the same name with -y", [](const std::string& source, const std::string&) { return source; },
-                   false, "y"},
+        TClashCase{"the same name with -y",
+                   [](const std::string& source, const std::string&) { return source; }, false, "y"},
         TClashCase{"another spelling",
                    [](const std::string& source, const std::string& out) {
                        return out + "/../" + fs::path(source).filename().string();
@@ -140,7 +140,8 @@ void PrintTo(const TExistingCase& c, std::ostream* os) {
     *os << (*c.Option ? c.Option : "(caller decides)");
 }
 
-class EngineExistingOutput : public EngineOutputTargets, public ::testing::WithParamInterface<TExistingCase> {};
+class EngineExistingOutput : public EngineOutputTargets,
+                             public ::testing::WithParamInterface<TExistingCase> {};
 
 TEST_P(EngineExistingOutput, IsReplacedOnlyAsTheRuleSays) {
     const TExistingCase& c = GetParam();
@@ -184,8 +185,9 @@ TEST_F(EngineOutputTargets, AFileThatAppearsDuringTheRunIsKeptUnlessMinusY) {
         } else {
             EXPECT_TRUE(engine.ErrorOccurred());
             EXPECT_EQ(engine.ErrorMessage(),
-                      "'" + output + "' appeared while the conversion ran; it was left as it is and the conversion "
-                                     "was discarded");
+                      "'" + output +
+                          "' appeared while the conversion ran; it was left as it is and the conversion "
+                          "was discarded");
             EXPECT_EQ(Bytes(output), "someone else's");
         }
         EXPECT_THAT(Names(Folder.Path()), ElementsAre("out.mkv"));
@@ -200,7 +202,8 @@ TEST_P(EngineTemporaryName, OnlyTheTemporaryFileExistsWhileTheRunWrites) {
     const std::string name = GetParam();
     const std::string output = Out(name);
     const std::string temporary = Out("." + name + ".part");
-    ASSERT_TRUE(Prepare({"-i", "IN:mpeg4_mp3.avi", "-vcodec", "mpeg4", "-acodec", "mp2", "OUT:" + name})) << Failure;
+    ASSERT_TRUE(Prepare({"-i", "IN:mpeg4_mp3.avi", "-vcodec", "mpeg4", "-acodec", "mp2", "OUT:" + name}))
+        << Failure;
     ASSERT_EQ(Engine.OutputFiles.size(), 1u);
     EXPECT_EQ(URLToFileName(Engine.OutputFiles[0]->url), WideText::FromUtf8(output))
         << "the muxer and every report know the final name";
@@ -259,8 +262,8 @@ TEST(OutputTargetNames, ANameNearTheLimitGetsAShortenedTemporaryNameOfItsOwn) {
 // A muxer that reads its own file again after the trailer (the index moved to the front) finds
 // the temporary file under its URL.
 TEST_F(EngineOutputTargets, AMuxerThatReopensItsFileReadsTheTemporaryOne) {
-    ASSERT_TRUE(Convert({"-i", "IN:h264_aac.mp4", "-vcodec", "copy", "-acodec", "copy", "-movflags", "faststart",
-                         "OUT:fast.mp4"}))
+    ASSERT_TRUE(Convert({"-i", "IN:h264_aac.mp4", "-vcodec", "copy", "-acodec", "copy", "-movflags",
+                         "faststart", "OUT:fast.mp4"}))
         << Failure;
     const std::string bytes = Bytes(Out("fast.mp4"));
     ASSERT_NE(bytes.find("moov"), std::string::npos);
@@ -321,7 +324,8 @@ TEST_P(EngineFailedRun, LeavesNeitherTheFinalNorTheTemporaryFile) {
     EXPECT_TRUE(Engine.ErrorOccurred());
     EXPECT_FALSE(Engine.Finished());
     std::string message = c.Message;
-    if (const size_t at = message.find("OUT"); at != std::string::npos) message.replace(at, 3, Out("out.mkv"));
+    if (const size_t at = message.find("OUT"); at != std::string::npos)
+        message.replace(at, 3, Out("out.mkv"));
     EXPECT_EQ(Engine.ErrorMessage(), message);
     EXPECT_THAT(Names(Folder.Path()), IsEmpty());
 }
@@ -337,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"-i", "IN:mpeg4_mp3.avi", "-vcodec", "mpeg4", "OUT:out.mkv"},
                      "injected failure",
                      true},
-        TFailureCase{"nothing to write", {"-i", "IN:audio.wav", "-ss", "10", "OUT:out.mkv"},
+        TFailureCase{"nothing to write",
+                     {"-i", "IN:audio.wav", "-ss", "10", "OUT:out.mkv"},
                      "Nothing was written to 'OUT'"}));
 
 TEST_F(EngineOutputTargets, AFailureAfterTheTrailerKeepsNothingEither) {
@@ -351,7 +356,8 @@ TEST_F(EngineOutputTargets, AFailureAfterTheTrailerKeepsNothingEither) {
 }
 
 TEST_F(EngineOutputTargets, AStoppedRunKeepsAPlayableFileUnderTheFinalName) {
-    ASSERT_TRUE(Prepare({"-re", "-i", "IN:mpeg4_mp3.avi", "-vcodec", "mpeg4", "-acodec", "mp2", "OUT:out.mkv"}))
+    ASSERT_TRUE(
+        Prepare({"-re", "-i", "IN:mpeg4_mp3.avi", "-vcodec", "mpeg4", "-acodec", "mp2", "OUT:out.mkv"}))
         << Failure;
     Engine.ProgressIntervalUs = 0;
     Engine.OnProgress = [&](TCustomFFmpeg* engine, int, int, int ms, float, float, int64_t, int) {

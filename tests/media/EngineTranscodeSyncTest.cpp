@@ -24,7 +24,8 @@ TEST_F(TranscodeTest, VsyncOneDuplicatesPicturesThatArriveLate) {
 }
 
 TEST_F(TranscodeTest, VsyncOneWritesAPictureOneFrameBehindOnce) {
-    ASSERT_TRUE(Convert({"-i", "IN:fps15.mkv", "-vsync", "1", "-r", "30", "-vcodec", "mpeg4", "OUT:twice.avi"}))
+    ASSERT_TRUE(
+        Convert({"-i", "IN:fps15.mkv", "-vsync", "1", "-r", "30", "-vcodec", "mpeg4", "OUT:twice.avi"}))
         << Failure;
     // The second picture is one output frame behind and is written once; every later one is two
     // behind and is written twice.
@@ -103,8 +104,8 @@ TEST_F(TranscodeTest, AStartTimeBetweenKeyFramesStartsPicturesAndSoundTogether) 
     while (start <= 44100 + 22 && !startsAt(start))
         ++start;
     EXPECT_LE(start, 44100u + 22) << "the sound starts at the sample of the start time";
-    EXPECT_NEAR(static_cast<double>(cutSamples.size()) / 2, static_cast<double>(sourceSamples.size()) / 2 - 44100,
-                22);
+    EXPECT_NEAR(static_cast<double>(cutSamples.size()) / 2,
+                static_cast<double>(sourceSamples.size()) / 2 - 44100, 22);
 }
 
 TEST_F(TranscodeTest, VolumeScalesEverySampleAndClips) {
@@ -116,13 +117,15 @@ TEST_F(TranscodeTest, VolumeScalesEverySampleAndClips) {
         const int expected = std::clamp((source[i] * 512 + 128) >> 8, -32768, 32767);
         ASSERT_EQ(loud[i], expected) << "sample " << i;
     }
-    EXPECT_GE(*std::max_element(source.begin(), source.end()), 8192) << "a tone loud enough to show the scaling";
+    EXPECT_GE(*std::max_element(source.begin(), source.end()), 8192)
+        << "a tone loud enough to show the scaling";
 }
 
 TEST_F(TranscodeTest, AnAudioOnlyRunReportsNoFrameButSizeTimeAndRate) {
     std::vector<TProgressEvent> events;
     Engine.ProgressIntervalUs = 0;
-    Engine.OnProgress = [&](TCustomFFmpeg*, int frame, int fps, int ms, float q, float rate, int64_t size, int total) {
+    Engine.OnProgress = [&](TCustomFFmpeg*, int frame, int fps, int ms, float q, float rate, int64_t size,
+                            int total) {
         events.push_back({frame, fps, ms, q, rate, size, total});
     };
     ASSERT_TRUE(Convert({"-i", "IN:audio.wav", "-acodec", "mp2", "OUT:tone.mp2"})) << Failure;
@@ -138,15 +141,18 @@ TEST_F(TranscodeTest, AnAudioOnlyRunReportsNoFrameButSizeTimeAndRate) {
     for (size_t i = 1; i < events.size(); ++i)
         EXPECT_GE(events[i].CurrentMs, events[i - 1].CurrentMs) << "time only moves forward";
     EXPECT_TRUE(std::any_of(Lines.begin(), Lines.end(), [](const TRunLogLine& l) {
-        return l.Text.rfind("video:0kB audio:", 0) == 0 && l.Text.find("muxing overhead") != std::string::npos;
+        return l.Text.rfind("video:0kB audio:", 0) == 0 &&
+               l.Text.find("muxing overhead") != std::string::npos;
     })) << "the summary line closes the run";
 }
 
 TEST_F(TranscodeTest, WithoutAProgressSinkTheFinalReportIsLogged) {
     Engine.Verbose = 0;
-    ASSERT_TRUE(Convert({"-i", "IN:mpeg4_mp3.avi", "-vcodec", "mpeg4", "-acodec", "mp2", "OUT:plain.avi"})) << Failure;
-    const auto report = std::find_if(Lines.begin(), Lines.end(),
-                                     [](const TRunLogLine& l) { return l.Text.rfind("frame=   50 fps=", 0) == 0; });
+    ASSERT_TRUE(Convert({"-i", "IN:mpeg4_mp3.avi", "-vcodec", "mpeg4", "-acodec", "mp2", "OUT:plain.avi"}))
+        << Failure;
+    const auto report = std::find_if(Lines.begin(), Lines.end(), [](const TRunLogLine& l) {
+        return l.Text.rfind("frame=   50 fps=", 0) == 0;
+    });
     ASSERT_NE(report, Lines.end()) << "only the last report, at verbosity 0";
     EXPECT_THAT(report->Text, ::testing::HasSubstr(" L"));
     EXPECT_THAT(report->Text, ::testing::HasSubstr("size="));

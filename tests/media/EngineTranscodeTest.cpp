@@ -56,41 +56,73 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TConversionCase{{"-i", "IN:mpeg4_mp3.avi", "OUT:out.mkv"}, {"h264", "vorbis"}, 320, 240, 2.0},
         TConversionCase{{"-i", "IN:h264_aac.mp4", "-vcodec", "mpeg4", "-acodec", "libmp3lame", "OUT:out.avi"},
-                        {"mpeg4", "mp3"}, 320, 240, 2.0},
+                        {"mpeg4", "mp3"},
+                        320,
+                        240,
+                        2.0},
         TConversionCase{{"-i", "IN:mpeg2_mp2.mpg", "-vcodec", "libx264", "-acodec", "aac", "OUT:out.mp4"},
-                        {"h264", "aac"}, 320, 240, 2.0},
+                        {"h264", "aac"},
+                        320,
+                        240,
+                        2.0},
         // WMA holds a block back: the silence that pushes the last sound out adds up to two blocks
         TConversionCase{{"-i", "IN:mpeg4_mp3.avi", "-vcodec", "wmv2", "-acodec", "wmav2", "OUT:out.wmv"},
-                        {"wmv2", "wmav2"}, 320, 240, 2.07},
-        TConversionCase{{"-i", "IN:ntsc.mp4", "-s", "720x480", "-r", "30000/1001", "-pix_fmt", "yuv411p", "-ar", "48000", "OUT:out.dv"},
-                        {"dvvideo", "pcm_s16le"}, 720, 480, 2.0},
+                        {"wmv2", "wmav2"},
+                        320,
+                        240,
+                        2.07},
+        TConversionCase{{"-i", "IN:ntsc.mp4", "-s", "720x480", "-r", "30000/1001", "-pix_fmt", "yuv411p",
+                         "-ar", "48000", "OUT:out.dv"},
+                        {"dvvideo", "pcm_s16le"},
+                        720,
+                        480,
+                        2.0},
         // DV needs every frame's samples in time: resampled 44.1 kHz sound with millisecond
         // timestamps and 25 pictures a second that become 29.97
-        TConversionCase{{"-i", "IN:start_time.mkv", "-s", "720x480", "-r", "30000/1001", "-pix_fmt", "yuv411p", "-ar",
-                         "48000", "-ac", "2", "OUT:out.dv"},
-                        {"dvvideo", "pcm_s16le"}, 720, 480, 2.0},
-        TConversionCase{{"-i", "IN:v1a2.mkv", "-s", "720x576", "-r", "25", "-ar", "48000", "-ac", "2", "OUT:out.dv"},
-                        {"dvvideo", "pcm_s16le"}, 720, 576, 2.0},
-        TConversionCase{{"-i", "IN:h264_aac.mp4", "-vcodec", "mpeg1video", "OUT:out.mpg"},
-                        {"mpeg1video", "mp2"}, 320, 240, 2.0},
-        TConversionCase{{"-i", "IN:audio.wav", "OUT:out.mp3"}, {"mp3"}, 0, 0, 2.0},
-        TConversionCase{{"-i", "IN:audio.mp3", "-acodec", "ac3", "-ar", "48000", "OUT:out.ac3"}, {"ac3"}, 0, 0, 2.0},
-        TConversionCase{{"-i", "IN:h264_aac.mp4", "-vn", "OUT:out.wav"}, {"pcm_s16le"}, 0, 0, 2.0},
-        TConversionCase{{"-i", "IN:mpeg4_mp3.avi", "-vn", "-acodec", "libvorbis", "OUT:out.ogg"}, {"vorbis"}, 0, 0,
+        TConversionCase{{"-i", "IN:start_time.mkv", "-s", "720x480", "-r", "30000/1001", "-pix_fmt",
+                         "yuv411p", "-ar", "48000", "-ac", "2", "OUT:out.dv"},
+                        {"dvvideo", "pcm_s16le"},
+                        720,
+                        480,
                         2.0},
-        TConversionCase{{"-i", "IN:odd_size.mkv", "-vcodec", "mpeg4", "OUT:out.avi"}, {"mpeg4"}, 322, 242, 2.0},
-        TConversionCase{{"-i", "IN:vidéo ñ 测试.mkv", "-vcodec", "mpeg4", "-acodec", "mp2", "OUT:sortie é.mkv"},
-                        {"mpeg4", "mp2"}, 320, 240, 2.0},
+        TConversionCase{
+            {"-i", "IN:v1a2.mkv", "-s", "720x576", "-r", "25", "-ar", "48000", "-ac", "2", "OUT:out.dv"},
+            {"dvvideo", "pcm_s16le"},
+            720,
+            576,
+            2.0},
+        TConversionCase{{"-i", "IN:h264_aac.mp4", "-vcodec", "mpeg1video", "OUT:out.mpg"},
+                        {"mpeg1video", "mp2"},
+                        320,
+                        240,
+                        2.0},
+        TConversionCase{{"-i", "IN:audio.wav", "OUT:out.mp3"}, {"mp3"}, 0, 0, 2.0},
+        TConversionCase{
+            {"-i", "IN:audio.mp3", "-acodec", "ac3", "-ar", "48000", "OUT:out.ac3"}, {"ac3"}, 0, 0, 2.0},
+        TConversionCase{{"-i", "IN:h264_aac.mp4", "-vn", "OUT:out.wav"}, {"pcm_s16le"}, 0, 0, 2.0},
+        TConversionCase{
+            {"-i", "IN:mpeg4_mp3.avi", "-vn", "-acodec", "libvorbis", "OUT:out.ogg"}, {"vorbis"}, 0, 0, 2.0},
+        TConversionCase{
+            {"-i", "IN:odd_size.mkv", "-vcodec", "mpeg4", "OUT:out.avi"}, {"mpeg4"}, 322, 242, 2.0},
+        TConversionCase{
+            {"-i", "IN:vidéo ñ 测试.mkv", "-vcodec", "mpeg4", "-acodec", "mp2", "OUT:sortie é.mkv"},
+            {"mpeg4", "mp2"},
+            320,
+            240,
+            2.0},
         TConversionCase{{"-i", "IN:subtitle.mkv", "OUT:out.mkv"}, {"h264", "vorbis", "ass"}, 320, 240, 2.05},
         TConversionCase{{"-i", "IN:h264_aac.mp4", "-vcodec", "copy", "-acodec", "copy", "OUT:out.mkv"},
-                        {"h264", "aac"}, 320, 240, 2.0}));
+                        {"h264", "aac"},
+                        320,
+                        240,
+                        2.0}));
 
 // The DV muxer needs sound for every picture; a track that starts half a second late has none for
 // the first ones. The refusal ends the run with the muxer's reason, the frames being encoded at
 // that moment are released (the sanitizer build checks it), and the empty output is removed.
 TEST_F(TranscodeTest, AMuxerThatRefusesAPacketEndsTheRunWithItsReason) {
-    EXPECT_FALSE(Convert({"-i", "IN:video_only.mkv", "-itsoffset", "0.5", "-i", "IN:audio.wav", "-s", "720x576",
-                          "-r", "25", "-ar", "48000", "OUT:late.dv"}));
+    EXPECT_FALSE(Convert({"-i", "IN:video_only.mkv", "-itsoffset", "0.5", "-i", "IN:audio.wav", "-s",
+                          "720x576", "-r", "25", "-ar", "48000", "OUT:late.dv"}));
     EXPECT_EQ(Failure, "Could not write '" + Out("late.dv") + "': Invalid argument");
     EXPECT_FALSE(Engine.Finished());
     EXPECT_FALSE(fs::exists(Out("late.dv")));
@@ -98,10 +130,12 @@ TEST_F(TranscodeTest, AMuxerThatRefusesAPacketEndsTheRunWithItsReason) {
 
 TEST_F(TranscodeTest, StreamCopyPassesEveryPacketOnAndReportsQualityMinusOne) {
     std::vector<TProgressEvent> events;
-    Engine.OnProgress = [&](TCustomFFmpeg*, int frame, int fps, int ms, float q, float rate, int64_t size, int total) {
+    Engine.OnProgress = [&](TCustomFFmpeg*, int frame, int fps, int ms, float q, float rate, int64_t size,
+                            int total) {
         events.push_back({frame, fps, ms, q, rate, size, total});
     };
-    ASSERT_TRUE(Convert({"-i", "IN:h264_aac.mp4", "-vcodec", "copy", "-acodec", "copy", "OUT:copy.mp4"})) << Failure;
+    ASSERT_TRUE(Convert({"-i", "IN:h264_aac.mp4", "-vcodec", "copy", "-acodec", "copy", "OUT:copy.mp4"}))
+        << Failure;
     const TDecodeReport source = DecodeMedia(FixturePath("h264_aac.mp4"));
     const TDecodeReport copy = DecodeMedia(Out("copy.mp4"));
     ASSERT_EQ(copy.Streams.size(), 2u);
@@ -114,7 +148,8 @@ TEST_F(TranscodeTest, StreamCopyPassesEveryPacketOnAndReportsQualityMinusOne) {
 
 TEST_F(TranscodeTest, TwoOutputAudioStreamsTakeTheInputsTwoAudioStreamsInOrder) {
     Engine.Verbose = 0;
-    ASSERT_TRUE(Convert({"-i", "IN:v1a2.mkv", "-acodec", "mp2", "OUT:two.mkv", "-acodec", "mp2", "-newaudio"}))
+    ASSERT_TRUE(
+        Convert({"-i", "IN:v1a2.mkv", "-acodec", "mp2", "OUT:two.mkv", "-acodec", "mp2", "-newaudio"}))
         << Failure;
     EXPECT_TRUE(Logged("  Stream #0.1 -> #0.1"));
     EXPECT_TRUE(Logged("  Stream #0.2 -> #0.2"));
@@ -122,7 +157,8 @@ TEST_F(TranscodeTest, TwoOutputAudioStreamsTakeTheInputsTwoAudioStreamsInOrder) 
 }
 
 TEST_F(TranscodeTest, ASecondOutputAudioStreamReusesTheOnlyInputAudioStream) {
-    ASSERT_TRUE(Convert({"-i", "IN:mpeg4_mp3.avi", "-vn", "OUT:two.mkv", "-acodec", "mp2", "-newaudio"})) << Failure;
+    ASSERT_TRUE(Convert({"-i", "IN:mpeg4_mp3.avi", "-vn", "OUT:two.mkv", "-acodec", "mp2", "-newaudio"}))
+        << Failure;
     EXPECT_EQ(CountLogged("  Stream #0.1 -> #0.0"), 1);
     EXPECT_EQ(CountLogged("  Stream #0.1 -> #0.1"), 1);
     const TOutputSummary summary = SummariseOutput(Out("two.mkv"));
@@ -132,7 +168,8 @@ TEST_F(TranscodeTest, ASecondOutputAudioStreamReusesTheOnlyInputAudioStream) {
 }
 
 TEST_F(TranscodeTest, MapsChooseTheSourceAndTheSyncStream) {
-    ASSERT_TRUE(Convert({"-i", "IN:v1a2.mkv", "-map", "0.0", "-map", "0.2:0.0", "-acodec", "mp2", "OUT:mapped.mkv"}))
+    ASSERT_TRUE(
+        Convert({"-i", "IN:v1a2.mkv", "-map", "0.0", "-map", "0.2:0.0", "-acodec", "mp2", "OUT:mapped.mkv"}))
         << Failure;
     EXPECT_TRUE(Logged("  Stream #0.2 -> #0.1"));
     EXPECT_TRUE(Logged(" [sync #0.0]"));
@@ -174,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         TSetupFailure{{"-i", "IN:mpeg4_mp3.avi", "-acodec", "copy", "-vol", "512", "OUT:out.mkv"},
                       "-acodec copy and -vol are incompatible (frames are not decoded)"},
         TSetupFailure{{"-i", "IN:mpeg4_mp3.avi", "-vcodec", "copy", "OUT:out.mkv"},
-                      "-vcodec copy and PostHooks are incompatible (frames are not decoded)", PreviewFlagBitmap},
+                      "-vcodec copy and PostHooks are incompatible (frames are not decoded)",
+                      PreviewFlagBitmap},
         TSetupFailure{{"-i", "IN:mpeg4_mp3.avi", "-acodec", "libmp3lame", "-ar", "12345", "OUT:out.mkv"},
                       "Error while opening codec for output stream #0.1 - maybe incorrect parameters such as "
                       "bit_rate, rate, width or height (libmp3lame: Invalid argument)"},
@@ -188,8 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TranscodeTest, PassTwoWithoutTheFirstPassStatisticsFails) {
     const std::string prefix = Out("stats");
-    ASSERT_TRUE(Prepare({"-i", "IN:mpeg4_mp3.avi", "-an", "-vcodec", "mpeg4", "-pass", "2", "-passlogfile", prefix,
-                         "OUT:out.mkv"}))
+    ASSERT_TRUE(Prepare({"-i", "IN:mpeg4_mp3.avi", "-an", "-vcodec", "mpeg4", "-pass", "2", "-passlogfile",
+                         prefix, "OUT:out.mkv"}))
         << Failure;
     Engine.Start(false);
     EXPECT_EQ(Engine.ErrorMessage(), "Cannot read log file " + prefix + "-0.log for pass-2 encoding");
@@ -240,12 +278,14 @@ TEST_P(EngineLimits, TheLoopEndsAtTheLimitAndTheOutputIsComplete) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EngineLimits,
-    ::testing::Values(TLimitCase{{"-i", "IN:mpeg4_mp3.avi", "-vframes", "10", "-an", "OUT:limited.avi"}, 10, -1},
-                      TLimitCase{{"-i", "IN:mpeg4_mp3.avi", "-t", "1", "-an", "OUT:limited.avi"}, 25, 1.0},
-                      TLimitCase{{"-i", "IN:mpeg4_mp3.avi", "-ss", "1.2", "-an", "OUT:limited.avi"}, 20, 0.8}));
+    ::testing::Values(
+        TLimitCase{{"-i", "IN:mpeg4_mp3.avi", "-vframes", "10", "-an", "OUT:limited.avi"}, 10, -1},
+        TLimitCase{{"-i", "IN:mpeg4_mp3.avi", "-t", "1", "-an", "OUT:limited.avi"}, 25, 1.0},
+        TLimitCase{{"-i", "IN:mpeg4_mp3.avi", "-ss", "1.2", "-an", "OUT:limited.avi"}, 20, 0.8}));
 
 TEST_F(TranscodeTest, AFileSizeLimitEndsTheLoopOnceTheOutputIsLarger) {
-    ASSERT_TRUE(Convert({"-i", "IN:mpeg4_mp3.avi", "-an", "-vcodec", "rawvideo", "-fs", "200000", "OUT:big.avi"}))
+    ASSERT_TRUE(
+        Convert({"-i", "IN:mpeg4_mp3.avi", "-an", "-vcodec", "rawvideo", "-fs", "200000", "OUT:big.avi"}))
         << Failure;
     const auto size = fs::file_size(Out("big.avi"));
     EXPECT_GT(size, 200000u);
@@ -255,9 +295,10 @@ TEST_F(TranscodeTest, AFileSizeLimitEndsTheLoopOnceTheOutputIsLarger) {
 
 // Geometry is checked on a lossless output so that the pixels are exact.
 TEST_F(TranscodeTest, PadBandsCarryThePadColourAroundTheScaledPicture) {
-    ASSERT_TRUE(Convert({"-i", "IN:mpeg4_mp3.avi", "-an", "-s", "160x120", "-padtop", "16", "-padbottom", "8",
-                         "-padleft", "8", "-padright", "24", "-padcolor", "255", "-vcodec", "rawvideo",
-                         "-pix_fmt", "yuv420p", "OUT:pad.avi"}))
+    ASSERT_TRUE(Convert({"-i",      "IN:mpeg4_mp3.avi", "-an", "-s",       "160x120",  "-padtop",
+                         "16",      "-padbottom",       "8",   "-padleft", "8",        "-padright",
+                         "24",      "-padcolor",        "255", "-vcodec",  "rawvideo", "-pix_fmt",
+                         "yuv420p", "OUT:pad.avi"}))
         << Failure;
     const std::vector<TPlanes> pictures = DecodePictures(Out("pad.avi"));
     ASSERT_EQ(pictures.size(), 50u);
@@ -265,7 +306,8 @@ TEST_F(TranscodeTest, PadBandsCarryThePadColourAroundTheScaledPicture) {
     ASSERT_EQ(p.Width, 192);
     ASSERT_EQ(p.Height, 144);
     const std::array<uint8_t, 3> red = OptionValues::PadColorFromRGB(255);
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {100, 15}, {4, 70}, {180, 70}, {100, 140}}) {
+    for (const auto& [x, y] :
+         std::vector<std::pair<int, int>>{{0, 0}, {100, 15}, {4, 70}, {180, 70}, {100, 140}}) {
         EXPECT_EQ(p.YAt(x, y), red[0]) << x << "," << y;
         EXPECT_EQ(p.UAt(x, y), red[1]) << x << "," << y;
         EXPECT_EQ(p.VAt(x, y), red[2]) << x << "," << y;
@@ -277,13 +319,17 @@ TEST_F(TranscodeTest, PadBandsCarryThePadColourAroundTheScaledPicture) {
 }
 
 TEST_F(TranscodeTest, CropRemovesTheBandsWithoutScaling) {
-    ASSERT_TRUE(Convert({"-i", "IN:mpeg4_mp3.avi", "-an", "-vcodec", "rawvideo", "-pix_fmt", "yuv420p", "OUT:full.avi"}))
+    ASSERT_TRUE(Convert(
+        {"-i", "IN:mpeg4_mp3.avi", "-an", "-vcodec", "rawvideo", "-pix_fmt", "yuv420p", "OUT:full.avi"}))
         << Failure;
     TCustomFFmpeg cropper;
     cropper.Reinitialize();
     ASSERT_TRUE(cropper.OpenInput(WideText::FromUtf8(Out("full.avi"))));
-    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-             {"croptop", "20"}, {"cropbottom", "40"}, {"cropleft", "32"}, {"cropright", "16"}, {"vcodec", "rawvideo"}})
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{{"croptop", "20"},
+                                                                                      {"cropbottom", "40"},
+                                                                                      {"cropleft", "32"},
+                                                                                      {"cropright", "16"},
+                                                                                      {"vcodec", "rawvideo"}})
         cropper.ParseOption(name, value);
     ASSERT_GT(cropper.OpenOutput(WideText::FromUtf8(Out("crop.avi"))), 0) << cropper.LastError();
     cropper.Start(false);
@@ -298,8 +344,8 @@ TEST_F(TranscodeTest, CropRemovesTheBandsWithoutScaling) {
 }
 
 TEST_F(TranscodeTest, AFilterChainRunsBeforeTheEncoder) {
-    ASSERT_TRUE(Convert({"-i", "IN:mpeg4_mp3.avi", "-an", "-vfilters", "hflip,scale=160:120", "-vcodec", "mpeg4",
-                         "OUT:filtered.avi"}))
+    ASSERT_TRUE(Convert({"-i", "IN:mpeg4_mp3.avi", "-an", "-vfilters", "hflip,scale=160:120", "-vcodec",
+                         "mpeg4", "OUT:filtered.avi"}))
         << Failure;
     const TOutputSummary summary = SummariseOutput(Out("filtered.avi"));
     EXPECT_EQ(summary.Width, 160);
@@ -320,8 +366,8 @@ TEST_F(TranscodeTest, APictureOfUnknownFormatFailsTheRunInsteadOfAbortingTheProc
 TEST_F(TranscodeTest, DeinterlacingGivesOnePicturePerPictureAtTheSourcesTimes) {
     // the deinterlacer counts time in halves of its input's units; read as they were, the
     // stretched times made the frame-rate step double every picture
-    ASSERT_TRUE(Convert({"-i", "IN:mpeg4_mp3.avi", "-deinterlace", "-vcodec", "mpeg4", "-acodec", "mp2",
-                         "OUT:out.avi"}))
+    ASSERT_TRUE(Convert(
+        {"-i", "IN:mpeg4_mp3.avi", "-deinterlace", "-vcodec", "mpeg4", "-acodec", "mp2", "OUT:out.avi"}))
         << Failure;
     const TOutputSummary summary = SummariseOutput(Out("out.avi"));
     ASSERT_FALSE(summary.Report.Streams.empty());
@@ -330,7 +376,8 @@ TEST_F(TranscodeTest, DeinterlacingGivesOnePicturePerPictureAtTheSourcesTimes) {
 }
 
 TEST_F(TranscodeTest, ATruncatedInputConvertsUpToTheCut) {
-    ASSERT_TRUE(Convert({"-i", "IN:truncated.mpg", "-vcodec", "mpeg4", "-acodec", "mp2", "OUT:cut.avi"})) << Failure;
+    ASSERT_TRUE(Convert({"-i", "IN:truncated.mpg", "-vcodec", "mpeg4", "-acodec", "mp2", "OUT:cut.avi"}))
+        << Failure;
     const TOutputSummary summary = SummariseOutput(Out("cut.avi"));
     EXPECT_EQ(summary.Report.LoggedErrors, 0);
     EXPECT_GT(summary.Report.Streams.at(0).Frames, 0);
@@ -352,7 +399,8 @@ TEST_F(TranscodeTest, CorruptPacketsInTheMiddleDoNotEndTheConversion) {
             }
         }
     }
-    ASSERT_TRUE(Convert({"-i", damaged, "-vcodec", "mpeg4", "-acodec", "mp2", "OUT:repaired.mkv"})) << Failure;
+    ASSERT_TRUE(Convert({"-i", damaged, "-vcodec", "mpeg4", "-acodec", "mp2", "OUT:repaired.mkv"}))
+        << Failure;
     const TOutputSummary summary = SummariseOutput(Out("repaired.mkv"));
     EXPECT_EQ(summary.Report.LoggedErrors, 0);
     EXPECT_GT(summary.Report.Streams.at(0).Frames, 40);
@@ -360,7 +408,8 @@ TEST_F(TranscodeTest, CorruptPacketsInTheMiddleDoNotEndTheConversion) {
 
 TEST_F(TranscodeTest, VideoStatisticsGetOneLinePerEncodedFrame) {
     const std::string stats = Out("vstats.log");
-    ASSERT_TRUE(Convert({"-i", "IN:mpeg4_mp3.avi", "-an", "-vcodec", "mpeg4", "-vstats_file", stats, "OUT:v.avi"}))
+    ASSERT_TRUE(
+        Convert({"-i", "IN:mpeg4_mp3.avi", "-an", "-vcodec", "mpeg4", "-vstats_file", stats, "OUT:v.avi"}))
         << Failure;
     Engine.FreeAll(); // closes the statistics file
     std::ifstream file(stats);
@@ -368,8 +417,9 @@ TEST_F(TranscodeTest, VideoStatisticsGetOneLinePerEncodedFrame) {
     int lines = 0;
     while (std::getline(file, line)) {
         ++lines;
-        EXPECT_THAT(line, ::testing::MatchesRegex("frame= +[0-9]+ q= [0-9.]+ f_size= +[0-9]+ s_size= .*kB time= "
-                                                  "[0-9.]+ br= .*kbits/s avg_br= .*kbits/s type= [IPB]"));
+        EXPECT_THAT(line,
+                    ::testing::MatchesRegex("frame= +[0-9]+ q= [0-9.]+ f_size= +[0-9]+ s_size= .*kB time= "
+                                            "[0-9.]+ br= .*kbits/s avg_br= .*kbits/s type= [IPB]"));
     }
     EXPECT_EQ(lines, 50);
 }

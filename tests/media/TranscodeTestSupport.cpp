@@ -8,7 +8,9 @@
 void TranscodeTest::SetUp() {
     ASSERT_MEDIA_LIBRARIES();
     Engine.Reinitialize();
-    Engine.OnLog = [this](TCustomFFmpeg*, int level, const std::string& msg) { Lines.push_back({level, msg}); };
+    Engine.OnLog = [this](TCustomFFmpeg*, int level, const std::string& msg) {
+        Lines.push_back({level, msg});
+    };
 }
 
 bool TranscodeTest::Prepare(const std::vector<std::string>& args) {
@@ -63,7 +65,8 @@ TOutputSummary SummariseOutput(const std::string& file) {
         TMediaInput input(file);
         if (input.Ok()) {
             AVFormatContext* ic = input.Context();
-            if (ic->duration != AV_NOPTS_VALUE) summary.Duration = static_cast<double>(ic->duration) / AV_TIME_BASE;
+            if (ic->duration != AV_NOPTS_VALUE)
+                summary.Duration = static_cast<double>(ic->duration) / AV_TIME_BASE;
             for (unsigned i = 0; i < ic->nb_streams; ++i) {
                 const AVCodecParameters* par = ic->streams[i]->codecpar;
                 summary.Codecs.push_back(ff::avcodec_get_name(par->codec_id));

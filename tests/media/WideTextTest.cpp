@@ -20,11 +20,12 @@ TEST(WideText, UndecodableBytesGetReservedCodePointsAndComeBackUnchanged) {
     } cases[] = {
         {"a\xFF"
          "b",
-         L"a\xDCFF" L"b"},                         // not a lead byte
+         L"a\xDCFF"
+         L"b"},                                    // not a lead byte
         {"a\xC3", L"a\xDCC3"},                     // cut-off sequence at the end
         {"\xC3(", L"\xDCC3("},                     // missing continuation byte
-        {"\xC0\xAF", L"\xDCC0\xDCAF"},            // overlong form of '/'
-        {"\xED\xA0\x80", L"\xDCED\xDCA0\xDC80"}, // surrogate
+        {"\xC0\xAF", L"\xDCC0\xDCAF"},             // overlong form of '/'
+        {"\xED\xA0\x80", L"\xDCED\xDCA0\xDC80"},   // surrogate
         {"caf\xE9 \xC3\xA9", L"caf\xDCE9 \u00E9"}, // a Latin-1 name beside a UTF-8 one
     };
     for (const auto& c : cases) {
@@ -34,7 +35,10 @@ TEST(WideText, UndecodableBytesGetReservedCodePointsAndComeBackUnchanged) {
 }
 
 TEST(WideText, OtherLoneSurrogatesAndDisplayTextsBecomeReplacementCharacters) {
-    EXPECT_EQ(WideText::ToUtf8(L"a\xD800" L"b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(WideText::ToUtf8(L"a\xD800"
+                               L"b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(WideText::ToUtf8(L"\xDC7F"), "\xEF\xBF\xBD") << "just below the reserved range";
     EXPECT_EQ(WideText::ForDisplay("caf\xE9.avi"), "caf\xEF\xBF\xBD.avi");
     EXPECT_EQ(WideText::ForDisplay("caf\xC3\xA9.avi"), "caf\xC3\xA9.avi");
@@ -52,7 +56,8 @@ TEST(WideText, AUtf8LocaleCarriesEveryName) {
     ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
     EXPECT_EQ(WideText::ToNarrow(L"vidéo 测试"), "vid\xC3\xA9o \xE6\xB5\x8B\xE8\xAF\x95");
     EXPECT_EQ(WideText::FromNarrow("vid\xC3\xA9o"), L"vidéo");
-    EXPECT_EQ(WideText::ToNarrow(WideText::FromNarrow("vid\xE9o")), "vid\xE9o") << "not UTF-8, still the same bytes";
+    EXPECT_EQ(WideText::ToNarrow(WideText::FromNarrow("vid\xE9o")), "vid\xE9o")
+        << "not UTF-8, still the same bytes";
     std::setlocale(LC_ALL, "C");
 }
 

@@ -65,7 +65,8 @@ TEST_F(PlayEventsTest, TheQuitSDLRaisesOnASignalIsSeenWhenTheWaitEnds) {
     // SDL takes SIGINT when nobody else has; the quit it makes of it comes without a wake-up
     struct sigaction current {};
     ASSERT_EQ(sigaction(SIGINT, nullptr, &current), 0);
-    if (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) GTEST_SKIP() << "SDL left SIGINT alone";
+    if (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN)
+        GTEST_SKIP() << "SDL left SIGINT alone";
     ASSERT_EQ(raise(SIGINT), 0);
     SDL_Event event{};
     ASSERT_TRUE(WaitPlayEvent(event, 200));

@@ -58,7 +58,9 @@ struct THookCase {
     bool Listen; // OnLog assigned
 };
 
-void PrintTo(const THookCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const THookCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class HookTest : public PlayerTest, public ::testing::WithParamInterface<THookCase> {};
 
@@ -128,7 +130,8 @@ TEST_F(PlayerTest, AHandlerThatResizesTheBitmapChangesOnlyTheCoveredPart) {
         };
         player.SetHook(hook);
         TRecordingHost host;
-        ASSERT_TRUE(player.Open(WideText::FromUtf8(FixturePath("mpeg4_mp3.avi")), &host)) << player.LastErrMsg();
+        ASSERT_TRUE(player.Open(WideText::FromUtf8(FixturePath("mpeg4_mp3.avi")), &host))
+            << player.LastErrMsg();
         ASSERT_TRUE(PumpUntil([&] { return events.HasState(psEnd) && host.Pictures() == 50; }))
             << host.Pictures() << " pictures";
         player.Stop(true);

@@ -34,7 +34,9 @@ struct TPlayCase {
     bool ExactDuration = true;
 };
 
-void PrintTo(const TPlayCase& c, std::ostream* os) { *os << c.File; }
+void PrintTo(const TPlayCase& c, std::ostream* os) {
+    *os << c.File;
+}
 
 class PlayToEndTest : public PlayerTest, public ::testing::WithParamInterface<TPlayCase> {};
 
@@ -127,7 +129,9 @@ struct TOpenFailure {
     const char* Suffix; // after the file name; empty: the open-error text
 };
 
-void PrintTo(const TOpenFailure& c, std::ostream* os) { *os << c.File << (c.DisableAudio ? " without audio" : "") << (c.DisableVideo ? " without video" : ""); }
+void PrintTo(const TOpenFailure& c, std::ostream* os) {
+    *os << c.File << (c.DisableAudio ? " without audio" : "") << (c.DisableVideo ? " without video" : "");
+}
 
 class OpenFailureTest : public PlayerTest, public ::testing::WithParamInterface<TOpenFailure> {};
 
@@ -163,7 +167,9 @@ struct TDecoderFailure {
     bool Listen;         // OnLog assigned
 };
 
-void PrintTo(const TDecoderFailure& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TDecoderFailure& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class DecoderFailureTest : public PlayerTest, public ::testing::WithParamInterface<TDecoderFailure> {};
 
