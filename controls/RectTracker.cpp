@@ -37,34 +37,48 @@ QRect Remapped(QRect rect, const QWidget* from, const QWidget* to) {
 } // namespace
 
 QRect TrackerInnerRect(QSize size) {
-    return QRect(InnerMargin, InnerMargin, size.width() - 2 * InnerMargin,
-                 size.height() - 2 * InnerMargin);
+    return QRect(InnerMargin, InnerMargin, size.width() - 2 * InnerMargin, size.height() - 2 * InnerMargin);
 }
 
 QRect TrackerHandle(QSize size, TTrackerZone zone) {
     // place along x and along y: 0 start, 1 middle, 2 end
     int column = 0, row = 0;
     switch (zone) {
-    case TTrackerZone::Left: column = 0, row = 1; break;
-    case TTrackerZone::Right: column = 2, row = 1; break;
-    case TTrackerZone::Top: column = 1, row = 0; break;
-    case TTrackerZone::Bottom: column = 1, row = 2; break;
-    case TTrackerZone::TopLeft: column = 0, row = 0; break;
-    case TTrackerZone::TopRight: column = 2, row = 0; break;
-    case TTrackerZone::BottomLeft: column = 0, row = 2; break;
-    case TTrackerZone::BottomRight: column = 2, row = 2; break;
-    default: return QRect();
+    case TTrackerZone::Left:
+        column = 0, row = 1;
+        break;
+    case TTrackerZone::Right:
+        column = 2, row = 1;
+        break;
+    case TTrackerZone::Top:
+        column = 1, row = 0;
+        break;
+    case TTrackerZone::Bottom:
+        column = 1, row = 2;
+        break;
+    case TTrackerZone::TopLeft:
+        column = 0, row = 0;
+        break;
+    case TTrackerZone::TopRight:
+        column = 2, row = 0;
+        break;
+    case TTrackerZone::BottomLeft:
+        column = 0, row = 2;
+        break;
+    case TTrackerZone::BottomRight:
+        column = 2, row = 2;
+        break;
+    default:
+        return QRect();
     }
-    return QRect(HandleStart(size.width(), column), HandleStart(size.height(), row), HandleSize,
-                 HandleSize);
+    return QRect(HandleStart(size.width(), column), HandleStart(size.height(), row), HandleSize, HandleSize);
 }
 
 TTrackerZone TrackerZoneAt(QSize size, QPoint at) {
     // On a small tracker the handles overlap; the corners take the shared pixels.
     static constexpr TTrackerZone HitOrder[] = {
-        TTrackerZone::TopLeft, TTrackerZone::BottomRight, TTrackerZone::BottomLeft,
-        TTrackerZone::TopRight, TTrackerZone::Left, TTrackerZone::Right,
-        TTrackerZone::Top, TTrackerZone::Bottom};
+        TTrackerZone::TopLeft, TTrackerZone::BottomRight, TTrackerZone::BottomLeft, TTrackerZone::TopRight,
+        TTrackerZone::Left,    TTrackerZone::Right,       TTrackerZone::Top,        TTrackerZone::Bottom};
     for (TTrackerZone zone : HitOrder)
         if (TrackerHandle(size, zone).contains(at)) return zone;
     return TrackerInnerRect(size).contains(at) ? TTrackerZone::Inside : TTrackerZone::None;
@@ -73,15 +87,21 @@ TTrackerZone TrackerZoneAt(QSize size, QPoint at) {
 Qt::CursorShape TrackerZoneCursor(TTrackerZone zone) {
     switch (zone) {
     case TTrackerZone::Left:
-    case TTrackerZone::Right: return Qt::SizeHorCursor;
+    case TTrackerZone::Right:
+        return Qt::SizeHorCursor;
     case TTrackerZone::Top:
-    case TTrackerZone::Bottom: return Qt::SizeVerCursor;
+    case TTrackerZone::Bottom:
+        return Qt::SizeVerCursor;
     case TTrackerZone::TopRight:
-    case TTrackerZone::BottomLeft: return Qt::SizeBDiagCursor;
+    case TTrackerZone::BottomLeft:
+        return Qt::SizeBDiagCursor;
     case TTrackerZone::TopLeft:
-    case TTrackerZone::BottomRight: return Qt::SizeFDiagCursor;
-    case TTrackerZone::Inside: return Qt::SizeAllCursor;
-    default: return Qt::ArrowCursor;
+    case TTrackerZone::BottomRight:
+        return Qt::SizeFDiagCursor;
+    case TTrackerZone::Inside:
+        return Qt::SizeAllCursor;
+    default:
+        return Qt::ArrowCursor;
     }
 }
 
@@ -144,9 +164,9 @@ void TRectTracker::KeepAcControlInside() {
         FAcControl = nullptr;
         return;
     }
-    FAcControl->setGeometry(Remapped(geometry(), this, FAcControl)
-                                .adjusted(AcControlMargin, AcControlMargin, -AcControlMargin,
-                                          -AcControlMargin));
+    FAcControl->setGeometry(
+        Remapped(geometry(), this, FAcControl)
+            .adjusted(AcControlMargin, AcControlMargin, -AcControlMargin, -AcControlMargin));
 }
 
 void TRectTracker::paintEvent(QPaintEvent*) {

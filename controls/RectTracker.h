@@ -9,7 +9,18 @@
 #include <optional>
 
 // Where a point of the tracker falls. The values are the drag zones 0..9 in this order.
-enum class TTrackerZone { Left, Right, Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight, Inside, None };
+enum class TTrackerZone {
+    Left,
+    Right,
+    Top,
+    Bottom,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight,
+    Inside,
+    None
+};
 
 // Neither side of the tracker gets smaller than this; asked for less, it keeps its left and top and
 // grows to this size.

@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core
   libcli11-dev nlohmann-json3-dev
   xvfb xauth x11-utils
+  clang-format
 )
 
 missing=()

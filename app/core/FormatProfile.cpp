@@ -35,7 +35,7 @@ std::string SelectedItem(const TProfileChoices& choices, const TProfileSelection
     const int position = selection.Position[static_cast<size_t>(list)];
     const auto& items = choices.Items[static_cast<size_t>(list)];
     return position >= 0 && position < static_cast<int>(items.size()) ? items[static_cast<size_t>(position)]
-                                                                        : std::string();
+                                                                      : std::string();
 }
 
 std::string VideoEncoderName(const std::string& item) {
@@ -43,23 +43,31 @@ std::string VideoEncoderName(const std::string& item) {
     if (lower == "mpeg-4") return "mpeg4";
     if (lower == "xvid") return "libxvid";
     if (lower == "h264") return "libx264";
-    static const char* const same[] = {"3gp",        "3g2",        "mov",     "wmv1",     "wmv2",     "wmv3",
-                                       "flv",        "swf",        "msmpeg4", "msmpeg4v1", "msmpeg4v2",
-                                       "mpeg1video", "mpeg2video", "h263",    "h263p",    "rawvideo", "rv10",
-                                       "rv20",       "dvvideo",    "huffyuv", "ljpeg",    "mjpeg",    "svq1",
-                                       "zlib"};
+    static const char* const same[] = {
+        "3gp",     "3g2",       "mov",       "wmv1",       "wmv2",       "wmv3",  "flv",   "swf",
+        "msmpeg4", "msmpeg4v1", "msmpeg4v2", "mpeg1video", "mpeg2video", "h263",  "h263p", "rawvideo",
+        "rv10",    "rv20",      "dvvideo",   "huffyuv",    "ljpeg",      "mjpeg", "svq1",  "zlib"};
     for (const char* name : same)
         if (lower == name) return lower;
     return {};
 }
 
 std::string AudioEncoderName(const std::string& item) {
-    static const std::pair<const char*, const char*> names[] = {
-        {"mp3", "libmp3lame"},  {"ogg", "vorbis"},       {"mp2", "mp2"},
-        {"aac", "libfaac"},     {"ac-3", "ac3"},         {"flac", "libflac"},
-        {"amr_nb", "libamr_nb"}, {"pcm_s16", "pcm_s16le"}, {"pcm_u16", "pcm_u16le"},
-        {"pcm_alaw", "pcm_alaw"}, {"pcm_mulaw ", "pcm_mulaw"}, {"adpcm_ms", "adpcm_ms"},
-        {"adpcm_ima_wav", "adpcm_ima_wav"}, {"wma1", "wmav1"}, {"wma2", "wmav2"}};
+    static const std::pair<const char*, const char*> names[] = {{"mp3", "libmp3lame"},
+                                                                {"ogg", "vorbis"},
+                                                                {"mp2", "mp2"},
+                                                                {"aac", "libfaac"},
+                                                                {"ac-3", "ac3"},
+                                                                {"flac", "libflac"},
+                                                                {"amr_nb", "libamr_nb"},
+                                                                {"pcm_s16", "pcm_s16le"},
+                                                                {"pcm_u16", "pcm_u16le"},
+                                                                {"pcm_alaw", "pcm_alaw"},
+                                                                {"pcm_mulaw ", "pcm_mulaw"},
+                                                                {"adpcm_ms", "adpcm_ms"},
+                                                                {"adpcm_ima_wav", "adpcm_ima_wav"},
+                                                                {"wma1", "wmav1"},
+                                                                {"wma2", "wmav2"}};
     const std::string lower = Lower(item);
     for (const auto& [from, to] : names)
         if (lower == from) return to;
@@ -69,9 +77,9 @@ std::string AudioEncoderName(const std::string& item) {
 std::string VolumeValue(const std::string& item) {
     if (item.empty()) return {};
     const int percent = std::atoi(item.substr(0, item.size() - 1).c_str());
-    static const std::pair<int, const char*> volumes[] = {{25, "64"},   {50, "128"},  {75, "192"},  {100, "256"},
-                                                          {125, "320"}, {150, "384"}, {175, "448"}, {200, "512"},
-                                                          {250, "640"}, {300, "768"}, {350, "896"}, {400, "1024"}};
+    static const std::pair<int, const char*> volumes[] = {
+        {25, "64"},   {50, "128"},  {75, "192"},  {100, "256"}, {125, "320"}, {150, "384"},
+        {175, "448"}, {200, "512"}, {250, "640"}, {300, "768"}, {350, "896"}, {400, "1024"}};
     for (const auto& [value, engine] : volumes)
         if (percent == value) return engine;
     return {};
@@ -131,9 +139,9 @@ std::vector<std::string> SplitChoices(const std::string& value) {
 TProfileChoices LoadChoices(const TIniFile& catalogue, int code) {
     TProfileChoices choices;
     const std::string section = FormatSection(code);
-    const char* const defaultKeys[ProfileListCount] = {"iVideoSize",   "iVideoBitRate", "iFrameRate",
-                                                       "iVideoEncoder", "iSampleRate",  "iAudioBitRate",
-                                                       "iAudioEncoder", "iChannel",     "iVolume"};
+    const char* const defaultKeys[ProfileListCount] = {"iVideoSize",    "iVideoBitRate", "iFrameRate",
+                                                       "iVideoEncoder", "iSampleRate",   "iAudioBitRate",
+                                                       "iAudioEncoder", "iChannel",      "iVolume"};
     for (int list = 0; list < ProfileListCount; ++list) {
         const std::string value = catalogue.ReadString(section, ListKeys[list], "null");
         const bool none = value == "null" || (value.empty() && EmptyMeansNone(list));
@@ -163,9 +171,11 @@ void SaveProfile(TIniFile& settings, const TIniFile& catalogue, int code, const 
     const auto text = [&](int list) { return selection.Text[static_cast<size_t>(list)]; };
     settings.WriteString(section, "Description", caption);
     const std::pair<const char*, int> positions[] = {
-        {"iVideoSize", plVideoSize},   {"iVideoBitRate", plVideoBitRate}, {"iVideoEncoder", plVideoEncoder},
-        {"iFrameRate", plFrameRate},   {"iSampleRate", plSampleRate},     {"iAudioBitRate", plAudioBitRate},
-        {"iChannel", plChannel},       {"iVolume", plVolume},             {"iAudioEncoder", plAudioEncoder}};
+        {"iVideoSize", plVideoSize},       {"iVideoBitRate", plVideoBitRate},
+        {"iVideoEncoder", plVideoEncoder}, {"iFrameRate", plFrameRate},
+        {"iSampleRate", plSampleRate},     {"iAudioBitRate", plAudioBitRate},
+        {"iChannel", plChannel},           {"iVolume", plVolume},
+        {"iAudioEncoder", plAudioEncoder}};
     for (const auto& [key, list] : positions)
         settings.WriteInteger(section, key, position(list));
     settings.WriteString(section, "paraVideoSize", text(plVideoSize));
@@ -178,8 +188,10 @@ void SaveProfile(TIniFile& settings, const TIniFile& catalogue, int code, const 
     if (!videoEncoder.empty()) settings.WriteString(section, "paraVideoEncoder", videoEncoder);
     if (Lower(videoItem) == "h264") {
         const std::string bitExact = catalogue.ReadString(section, "paraBitExact", "");
-        if (!bitExact.empty() && Lower(bitExact) == "true") settings.WriteString(section, "paraBitExact", bitExact);
-        for (const char* key : {"paraMaxBitrate", "paraBufferSize", "paraLevel", "paraQscale", "paraGop", "paraCoder"}) {
+        if (!bitExact.empty() && Lower(bitExact) == "true")
+            settings.WriteString(section, "paraBitExact", bitExact);
+        for (const char* key :
+             {"paraMaxBitrate", "paraBufferSize", "paraLevel", "paraQscale", "paraGop", "paraCoder"}) {
             const std::string value = catalogue.ReadString(section, key, "");
             if (value.empty()) continue;
             const long number = ExtraNumber(value, key, code);

@@ -50,8 +50,7 @@ bool ParseCropMargins(const std::string& text, TlvFilesRecord& job) {
         char* end = nullptr;
         errno = 0;
         const long value = std::strtol(part.c_str(), &end, 10);
-        if (part.empty() || *end != 0 || value < 0 || errno == ERANGE || value > MaxCropMargin)
-            return false;
+        if (part.empty() || *end != 0 || value < 0 || errno == ERANGE || value > MaxCropMargin) return false;
         margin = static_cast<int>(value);
     }
     if (std::getline(parts, part, ',')) return false;

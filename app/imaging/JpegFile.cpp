@@ -7,8 +7,8 @@
 namespace {
 
 // quality < 0 leaves the format's own default
-bool WritePicture(const std::string& fileName, const char* format, int width, int height, const uint8_t* pixels,
-                  int stride, int quality, std::string* error) {
+bool WritePicture(const std::string& fileName, const char* format, int width, int height,
+                  const uint8_t* pixels, int stride, int quality, std::string* error) {
     // wraps the rows without copying them; the writer converts to its own layout
     const QImage image(pixels, width, height, stride, QImage::Format_BGR888);
     QImageWriter writer(QString::fromStdString(fileName), format);

@@ -91,43 +91,48 @@ class TRectTrackerTest : public QObject {
         QTest::addColumn<QRect>("dragged");
         QTest::addColumn<QPoint>("newGrab");
         const QRect b(100, 50, 65, 65);
-        QTest::newRow("left out") << Z::Left << b << QPoint(2, 32) << QPoint(-8, 40)
-                                  << QRect(90, 50, 75, 65) << QPoint(2, 32);
-        QTest::newRow("left in") << Z::Left << b << QPoint(2, 32) << QPoint(12, 32)
-                                 << QRect(110, 50, 55, 65) << QPoint(2, 32);
-        QTest::newRow("left in at the minimum stays") << Z::Left << QRect(100, 50, 10, 65) << QPoint(2, 32)
-                                                      << QPoint(7, 32) << QRect(100, 50, 10, 65) << QPoint(2, 32);
+        QTest::newRow("left out") << Z::Left << b << QPoint(2, 32) << QPoint(-8, 40) << QRect(90, 50, 75, 65)
+                                  << QPoint(2, 32);
+        QTest::newRow("left in") << Z::Left << b << QPoint(2, 32) << QPoint(12, 32) << QRect(110, 50, 55, 65)
+                                 << QPoint(2, 32);
+        QTest::newRow("left in at the minimum stays")
+            << Z::Left << QRect(100, 50, 10, 65) << QPoint(2, 32) << QPoint(7, 32) << QRect(100, 50, 10, 65)
+            << QPoint(2, 32);
         QTest::newRow("left out at the minimum") << Z::Left << QRect(100, 50, 10, 65) << QPoint(2, 32)
                                                  << QPoint(-3, 32) << QRect(95, 50, 15, 65) << QPoint(2, 32);
         // Past the minimum the left edge still moves the whole step and the width is held at 10.
         QTest::newRow("left in past the minimum") << Z::Left << QRect(100, 50, 12, 65) << QPoint(2, 32)
                                                   << QPoint(7, 32) << QRect(105, 50, 10, 65) << QPoint(2, 32);
-        QTest::newRow("right") << Z::Right << b << QPoint(62, 32) << QPoint(72, 20)
-                               << QRect(100, 50, 75, 65) << QPoint(72, 32);
+        QTest::newRow("right") << Z::Right << b << QPoint(62, 32) << QPoint(72, 20) << QRect(100, 50, 75, 65)
+                               << QPoint(72, 32);
         QTest::newRow("right past the minimum") << Z::Right << QRect(100, 50, 15, 65) << QPoint(12, 32)
                                                 << QPoint(-8, 32) << QRect(100, 50, 10, 65) << QPoint(-8, 32);
-        QTest::newRow("top out") << Z::Top << b << QPoint(32, 2) << QPoint(40, -6)
-                                 << QRect(100, 42, 65, 73) << QPoint(32, 2);
-        QTest::newRow("top in at the minimum stays") << Z::Top << QRect(100, 50, 65, 10) << QPoint(32, 2)
-                                                     << QPoint(32, 6) << QRect(100, 50, 65, 10) << QPoint(32, 2);
+        QTest::newRow("top out") << Z::Top << b << QPoint(32, 2) << QPoint(40, -6) << QRect(100, 42, 65, 73)
+                                 << QPoint(32, 2);
+        QTest::newRow("top in at the minimum stays")
+            << Z::Top << QRect(100, 50, 65, 10) << QPoint(32, 2) << QPoint(32, 6) << QRect(100, 50, 65, 10)
+            << QPoint(32, 2);
         QTest::newRow("bottom") << Z::Bottom << b << QPoint(32, 62) << QPoint(20, 69)
                                 << QRect(100, 50, 65, 72) << QPoint(32, 69);
-        QTest::newRow("top-left") << Z::TopLeft << b << QPoint(2, 2) << QPoint(-2, 5)
-                                  << QRect(96, 53, 69, 62) << QPoint(2, 2);
-        QTest::newRow("top-left, left side at the minimum") << Z::TopLeft << QRect(100, 50, 10, 65) << QPoint(2, 2)
-                                                            << QPoint(5, 5) << QRect(100, 53, 10, 62) << QPoint(2, 2);
+        QTest::newRow("top-left") << Z::TopLeft << b << QPoint(2, 2) << QPoint(-2, 5) << QRect(96, 53, 69, 62)
+                                  << QPoint(2, 2);
+        QTest::newRow("top-left, left side at the minimum")
+            << Z::TopLeft << QRect(100, 50, 10, 65) << QPoint(2, 2) << QPoint(5, 5) << QRect(100, 53, 10, 62)
+            << QPoint(2, 2);
         QTest::newRow("top-right") << Z::TopRight << b << QPoint(62, 2) << QPoint(68, -2)
                                    << QRect(100, 46, 71, 69) << QPoint(68, 2);
-        QTest::newRow("top-right, top at the minimum") << Z::TopRight << QRect(100, 50, 65, 10) << QPoint(62, 2)
-                                                       << QPoint(68, 6) << QRect(100, 50, 71, 10) << QPoint(68, 2);
+        QTest::newRow("top-right, top at the minimum")
+            << Z::TopRight << QRect(100, 50, 65, 10) << QPoint(62, 2) << QPoint(68, 6)
+            << QRect(100, 50, 71, 10) << QPoint(68, 2);
         QTest::newRow("bottom-left") << Z::BottomLeft << b << QPoint(2, 62) << QPoint(-3, 67)
                                      << QRect(95, 50, 70, 70) << QPoint(2, 67);
         QTest::newRow("bottom-right") << Z::BottomRight << b << QPoint(62, 62) << QPoint(70, 55)
                                       << QRect(100, 50, 73, 58) << QPoint(70, 55);
-        QTest::newRow("bottom-right past the minimum") << Z::BottomRight << b << QPoint(62, 62) << QPoint(0, 0)
-                                                       << QRect(100, 50, 10, 10) << QPoint(0, 0);
-        QTest::newRow("inside") << Z::Inside << b << QPoint(30, 30) << QPoint(20, 45)
-                                << QRect(90, 65, 65, 65) << QPoint(30, 30);
+        QTest::newRow("bottom-right past the minimum")
+            << Z::BottomRight << b << QPoint(62, 62) << QPoint(0, 0) << QRect(100, 50, 10, 10)
+            << QPoint(0, 0);
+        QTest::newRow("inside") << Z::Inside << b << QPoint(30, 30) << QPoint(20, 45) << QRect(90, 65, 65, 65)
+                                << QPoint(30, 30);
         QTest::newRow("none") << Z::None << b << QPoint(30, 30) << QPoint(20, 45) << b << QPoint(30, 30);
     }
     void drag() {
@@ -205,9 +210,8 @@ class TRectTrackerTest : public QObject {
         TPicture picture;
         TRectTracker* tracker = picture.Tracker;
         tracker->move(5, 5);
-        QObject::connect(tracker, &TRectTracker::MouseMoved, tracker, [tracker] {
-            tracker->move(std::max(tracker->x(), 0), std::max(tracker->y(), 0));
-        });
+        QObject::connect(tracker, &TRectTracker::MouseMoved, tracker,
+                         [tracker] { tracker->move(std::max(tracker->x(), 0), std::max(tracker->y(), 0)); });
         QSignalSpy changed(tracker, &TRectTracker::Changed);
         QTest::mousePress(tracker, Qt::LeftButton, {}, QPoint(32, 32));
         QTest::mouseMove(tracker, QPoint(12, 22));
@@ -286,10 +290,13 @@ class TRectTrackerTest : public QObject {
                      qPrintable(QStringLiteral("%1,%2").arg(bare.x()).arg(bare.y())));
 
         // The dotted frame runs along x 2 .. 63 and y 2 .. 38 and stands out from the picture.
-        auto standsOut = [&](int x, int y) { return std::abs(at(x, y).lightness() - colour.lightness()) > 128; };
+        auto standsOut = [&](int x, int y) {
+            return std::abs(at(x, y).lightness() - colour.lightness()) > 128;
+        };
         auto countAlong = [&](QPoint from, QPoint step, int count) {
             int found = 0;
-            for (int i = 0; i < count; ++i, from += step) found += standsOut(from.x(), from.y());
+            for (int i = 0; i < count; ++i, from += step)
+                found += standsOut(from.x(), from.y());
             return found;
         };
         const struct {
@@ -300,7 +307,7 @@ class TRectTrackerTest : public QObject {
                      {"left", {2, 6}, {0, 1}, {1, 0}},
                      {"right", {63, 6}, {0, 1}, {1, 0}}};
         for (const auto& side : sides) {
-        QVERIFY2(countAlong(side.From, side.Step, 10) >= 4, side.Side);
+            QVERIFY2(countAlong(side.From, side.Step, 10) >= 4, side.Side);
             QVERIFY2(countAlong(side.From - side.Beside, side.Step, 10) == 0, side.Side);
             QVERIFY2(countAlong(side.From + side.Beside, side.Step, 10) == 0, side.Side);
         }

@@ -37,7 +37,7 @@ TEST_F(SnapshotWriter, TheExtensionChoosesTheFormat) {
         const char* Name;
         std::string Magic;
     } cases[] = {{"a.bmp", "BM"}, {"b.jpg", jpeg}, {"c.JPEG", jpeg}, {"d.Jpg", jpeg}, {"e.png", png},
-                 {"g.PNG", png},  {"f", "BM"},     {"jpg", "BM"},   {"h.gif", "BM"}};
+                 {"g.PNG", png},  {"f", "BM"},     {"jpg", "BM"},    {"h.gif", "BM"}};
     for (const auto& c : cases) {
         std::string error;
         ASSERT_TRUE(WriteSnapshot(Path(c.Name), bitmap, 75, &error)) << c.Name << ": " << error;

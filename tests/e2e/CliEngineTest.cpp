@@ -41,8 +41,8 @@ TEST_F(CliEngine, ConvertsAndReportsTheFilesAndTheProgress) {
 }
 
 TEST_F(CliEngine, AFailedRunExitsOneWithTheEngineMessage) {
-    const TRunResult run =
-        RunCli("engine -i " + Quote(Fixture("mpeg4_mp3.avi")) + " -acodec copy -vol 512 " + Quote(Out("out.mkv")));
+    const TRunResult run = RunCli("engine -i " + Quote(Fixture("mpeg4_mp3.avi")) + " -acodec copy -vol 512 " +
+                                  Quote(Out("out.mkv")));
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_THAT(run.Err, HasSubstr("-acodec copy and -vol are incompatible (frames are not decoded)"));
     EXPECT_FALSE(fs::exists(Out("out.mkv"))) << "an output that received nothing is removed";
@@ -51,10 +51,10 @@ TEST_F(CliEngine, AFailedRunExitsOneWithTheEngineMessage) {
 TEST_F(CliEngine, CtrlCStopsTheRunAndTheOutputStaysPlayable) {
     // Rate emulation makes the two-second clip take two seconds, so the signal lands mid-way.
     const std::string log = Out("log.txt");
-    const std::string command = "(" + Quote(VELMORA_CLI) + " engine -re -i " + Quote(Fixture("mpeg4_mp3.avi")) +
-                                " -vcodec mpeg4 -acodec mp2 " + Quote(Out("out.mkv")) + " >" + Quote(log) +
-                                " 2>&1 & pid=$!; sleep 1; kill -INT $pid; wait $pid; echo $? >" +
-                                Quote(Out("code.txt")) + ")";
+    const std::string command =
+        "(" + Quote(VELMORA_CLI) + " engine -re -i " + Quote(Fixture("mpeg4_mp3.avi")) +
+        " -vcodec mpeg4 -acodec mp2 " + Quote(Out("out.mkv")) + " >" + Quote(log) +
+        " 2>&1 & pid=$!; sleep 1; kill -INT $pid; wait $pid; echo $? >" + Quote(Out("code.txt")) + ")";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(ReadAll(Out("code.txt")), "130\n") << ReadAll(log);
     EXPECT_THAT(ReadAll(log), HasSubstr("Stopped"));
@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TCliFailure{"-qscale 0 -i IN OUT", "qscale must be > 0.0 and <= 255"},
                       TCliFailure{"-i /nonexistent/in.avi OUT",
                                   "/nonexistent/in.avi: no such file or directory"},
-                      TCliFailure{"-i IN /nonexistent/out.mkv", "Could not open '/nonexistent/out.mkv': No such file or directory"},
+                      TCliFailure{"-i IN /nonexistent/out.mkv",
+                                  "Could not open '/nonexistent/out.mkv': No such file or directory"},
                       TCliFailure{"-ar abc -i IN OUT", "abc"},
                       // an encoder that refuses to open: the message, and no leak of ours
                       TCliFailure{"-i IN -an -vcodec libx264 -level 99 OUT",

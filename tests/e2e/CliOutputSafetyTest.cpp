@@ -38,7 +38,8 @@ class CliOutputSafety : public ::testing::Test {
         // one folder per case: ctest runs them side by side
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '_');
-        Folder = fs::path(::testing::TempDir()) / ("velmora-cli-safety-" + std::to_string(getpid()) + "-" + name);
+        Folder =
+            fs::path(::testing::TempDir()) / ("velmora-cli-safety-" + std::to_string(getpid()) + "-" + name);
         fs::remove_all(Folder);
         fs::create_directories(Folder / "out");
     }
@@ -52,8 +53,8 @@ class CliOutputSafety : public ::testing::Test {
     // Runs a shell command line in the background with its output in log.txt, lets the shell
     // snippet act on it (pid in $pid), waits and writes its exit status to code.txt.
     void RunInBackground(const std::string& command, const std::string& actions) {
-        const std::string line = "(" + command + " >" + Quote(Path("log.txt")) + " 2>&1 & pid=$!; " + actions +
-                                 "; wait $pid; echo $? >" + Quote(Path("code.txt")) + ")";
+        const std::string line = "(" + command + " >" + Quote(Path("log.txt")) + " 2>&1 & pid=$!; " +
+                                 actions + "; wait $pid; echo $? >" + Quote(Path("code.txt")) + ")";
         ASSERT_EQ(std::system(line.c_str()), 0);
     }
     // A shell loop that waits (at most about 60 s) until the log holds the pattern.
@@ -68,7 +69,8 @@ class CliOutputSafety : public ::testing::Test {
         const size_t at = probe.Out.find("Duration: ");
         if (probe.ExitCode != 0 || at == std::string::npos) return -1;
         const std::string text = probe.Out.substr(at + 10, 11); // hh:mm:ss.cc
-        return std::stoi(text.substr(0, 2)) * 3600 + std::stoi(text.substr(3, 2)) * 60 + std::stod(text.substr(6));
+        return std::stoi(text.substr(0, 2)) * 3600 + std::stoi(text.substr(3, 2)) * 60 +
+               std::stod(text.substr(6));
     }
     fs::path Folder;
 };
@@ -91,7 +93,8 @@ TEST_P(CliEngineSourceClash, IsRefusedWithBothNamesAndTheSourceKeepsItsBytes) {
     const std::string before = ReadAll(source);
     fs::create_hard_link(source, Path("out/clip.avi"));
     std::string args = GetParam().Args;
-    for (const auto& [key, value] : {std::pair<std::string, std::string>{"SRC", source}, {"LINK", Path("out/clip.avi")}})
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"SRC", source}, {"LINK", Path("out/clip.avi")}})
         for (size_t at; (at = args.find(key)) != std::string::npos;)
             args.replace(at, key.size(), Quote(value));
     const TRunResult run = RunCli("engine " + args);
@@ -105,7 +108,8 @@ TEST_P(CliEngineSourceClash, IsRefusedWithBothNamesAndTheSourceKeepsItsBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliEngineSourceClash,
-                         ::testing::Values(TClashCase{"-i SRC SRC", "SRC"}, TClashCase{"-y -i SRC SRC", "SRC"},
+                         ::testing::Values(TClashCase{"-i SRC SRC", "SRC"},
+                                           TClashCase{"-y -i SRC SRC", "SRC"},
                                            TClashCase{"-y -i SRC -vcodec mpeg4 LINK", "LINK"}));
 
 TEST_F(CliOutputSafety, ConvertWithOverwriteNeverReplacesALinkToItsSource) {
@@ -113,7 +117,8 @@ TEST_F(CliOutputSafety, ConvertWithOverwriteNeverReplacesALinkToItsSource) {
     const std::string source = Source("mpeg4_mp3.avi", "in/clip.avi");
     const std::string before = ReadAll(source);
     fs::create_hard_link(source, Path("out/clip.mkv"));
-    const TRunResult run = RunCli("convert " + Quote(source) + " --out-dir " + Quote(Path("out")) + " --overwrite");
+    const TRunResult run =
+        RunCli("convert " + Quote(source) + " --out-dir " + Quote(Path("out")) + " --overwrite");
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_THAT(run.Err, HasSubstr("input"));
     EXPECT_EQ(ReadAll(source), before);
@@ -131,13 +136,14 @@ void PrintTo(const TExistingCase& c, std::ostream* os) {
     *os << (*c.Option ? c.Option : "(none)");
 }
 
-class CliEngineExistingOutput : public CliOutputSafety, public ::testing::WithParamInterface<TExistingCase> {};
+class CliEngineExistingOutput : public CliOutputSafety,
+                                public ::testing::WithParamInterface<TExistingCase> {};
 
 TEST_P(CliEngineExistingOutput, IsReplacedOnlyWithMinusY) {
     const std::string output = Path("out/out.mkv");
     std::ofstream(output) << "precious";
-    const TRunResult run =
-        RunCli(std::string("engine ") + GetParam().Option + " -i " + Quote(Fixture("audio.wav")) + " " + Quote(output));
+    const TRunResult run = RunCli(std::string("engine ") + GetParam().Option + " -i " +
+                                  Quote(Fixture("audio.wav")) + " " + Quote(output));
     if (GetParam().Replaced) {
         EXPECT_EQ(run.ExitCode, 0) << run.Err;
         EXPECT_NEAR(ProbedSeconds(output), 2.0, 0.1);
@@ -185,8 +191,8 @@ TEST_P(CliConvertStopSignal, FinishesTheRunningFileUnderItsFinalName) {
 INSTANTIATE_TEST_SUITE_P(Signals, CliConvertStopSignal, ::testing::Values("TERM", "HUP", "INT"));
 
 TEST_F(CliOutputSafety, AKilledRunLeavesOnlyItsTemporaryFileAndTheNextRunSucceeds) {
-    const std::string convert = Cli() + " convert " + Quote(Fixture("mpeg4_mp3.avi")) + " --out-dir " +
-                                Quote(Path("out"));
+    const std::string convert =
+        Cli() + " convert " + Quote(Fixture("mpeg4_mp3.avi")) + " --out-dir " + Quote(Path("out"));
     RunInBackground(convert + " --input-option re=", WaitForLog("%") + "; kill -KILL $pid");
     EXPECT_EQ(ReadAll(Path("code.txt")), "137\n");
     EXPECT_THAT(Names(Folder / "out"), ElementsAre(".mpeg4_mp3.mkv.part"));
@@ -229,9 +235,9 @@ TEST_F(CliOutputSafety, ANameTooLongForTheFileSystemFailsOnlyItsOwnFile) {
     // 246 + ".avi": the output's name with "_(new).mp4" is one byte over the limit.
     const std::string longSource = Source("mpeg4_mp3.avi", std::string(246, 'n') + ".avi");
     const std::string shortSource = Source("mpeg4_mp3.avi", "short.avi");
-    const TRunResult r = RunCli("convert " + Quote(longSource) + " " + Quote(shortSource) +
-                                " --profile 102 --settings " + Quote(Path("settings.ini")) + " --out-dir " +
-                                Quote(Path("out")));
+    const TRunResult r =
+        RunCli("convert " + Quote(longSource) + " " + Quote(shortSource) + " --profile 102 --settings " +
+               Quote(Path("settings.ini")) + " --out-dir " + Quote(Path("out")));
     EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
     EXPECT_THAT(r.Err, HasSubstr("File name too long"));
     EXPECT_THAT(Names(Folder / "out"), ElementsAre("short_(new).mp4")) << "the other file converted";

@@ -25,14 +25,15 @@ class CodecThreads : public TranscodeTest {
 };
 
 TEST_F(CodecThreads, TheShareReachesTheOpenedDecoderAndEncoder) {
-    const auto [decoder, encoder] = CountsDuringPass({"-i", "IN:h264_aac.mp4", "-an", "-vcodec", "mpeg4", "OUT:a.avi"}, 2);
+    const auto [decoder, encoder] =
+        CountsDuringPass({"-i", "IN:h264_aac.mp4", "-an", "-vcodec", "mpeg4", "OUT:a.avi"}, 2);
     EXPECT_EQ(decoder, 2);
     EXPECT_EQ(encoder, 2);
 }
 
 TEST_F(CodecThreads, ThreadsTheUserGaveWinOverTheShare) {
-    const auto [decoder, encoder] =
-        CountsDuringPass({"-threads", "1", "-i", "IN:h264_aac.mp4", "-an", "-vcodec", "mpeg4", "OUT:a.avi"}, 2);
+    const auto [decoder, encoder] = CountsDuringPass(
+        {"-threads", "1", "-i", "IN:h264_aac.mp4", "-an", "-vcodec", "mpeg4", "OUT:a.avi"}, 2);
     EXPECT_EQ(decoder, 1);
     EXPECT_EQ(encoder, 1);
 }

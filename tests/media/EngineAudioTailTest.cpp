@@ -15,7 +15,8 @@ class EngineAudioTail : public TranscodeTest, public ::testing::WithParamInterfa
 TEST_P(EngineAudioTail, AShortSoundKeepsItsWholeLengthWithinOneBlock) {
     const TTailCase& c = GetParam();
     // 0.192 s is not a whole number of blocks for any of these encoders.
-    ASSERT_TRUE(Convert({"-i", "IN:audio.wav", "-t", "0.192", "-ar", "44100", "-acodec", "pcm_s16le", "OUT:short.wav"}))
+    ASSERT_TRUE(Convert(
+        {"-i", "IN:audio.wav", "-t", "0.192", "-ar", "44100", "-acodec", "pcm_s16le", "OUT:short.wav"}))
         << Failure;
     const int64_t source = DecodeMedia(Out("short.wav")).Streams.at(0).Samples;
     ASSERT_NEAR(static_cast<double>(source), 0.192 * 44100, 1.0);
@@ -31,7 +32,8 @@ TEST_P(EngineAudioTail, AShortSoundKeepsItsWholeLengthWithinOneBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeBlockEncoders, EngineAudioTail,
-                         ::testing::Values(TTailCase{"wmav2", "out.wma", 2048}, TTailCase{"ac3", "out.ac3", 1536},
+                         ::testing::Values(TTailCase{"wmav2", "out.wma", 2048},
+                                           TTailCase{"ac3", "out.ac3", 1536},
                                            TTailCase{"mp2", "out.mp2", 1152}),
                          [](const ::testing::TestParamInfo<TTailCase>& info) { return info.param.Codec; });
 

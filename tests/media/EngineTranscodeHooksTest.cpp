@@ -87,7 +87,8 @@ TEST_F(TranscodeTest, PreviewBitmapsComeAtMostOncePerInterval) {
         lastFrame = frame;
     };
     // Rate emulation spreads the two-second clip over two seconds.
-    ASSERT_TRUE(Convert({"-re", "-i", "IN:mpeg4_mp3.avi", "-an", "-vcodec", "mpeg4", "OUT:preview.avi"})) << Failure;
+    ASSERT_TRUE(Convert({"-re", "-i", "IN:mpeg4_mp3.avi", "-an", "-vcodec", "mpeg4", "OUT:preview.avi"}))
+        << Failure;
     ASSERT_GE(calls.size(), 8u);
     EXPECT_LE(calls.size(), 21u);
     EXPECT_TRUE(framesRise);

@@ -98,7 +98,9 @@ struct TOffsetCase {
     bool Offset; // both clocks run
 };
 
-void PrintTo(const TOffsetCase& c, std::ostream* os) { *os << c.File; }
+void PrintTo(const TOffsetCase& c, std::ostream* os) {
+    *os << c.File;
+}
 
 class AVOffsetTest : public PlayerTest, public ::testing::WithParamInterface<TOffsetCase> {};
 
