@@ -1,22 +1,13 @@
 #include "MediaBinding.h"
 
-#include "Common/MainThread.h"
+#include "QtMainThread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include <thread>
-
 TMediaBinding::TMediaBinding(QObject* parent) : QObject(parent) {
     qRegisterMetaType<TProgressInfo>();
-    MainThread::SetMainThreadId(std::this_thread::get_id());
-    // The hook runs on the thread that queued a call; it only posts, never waits. It names the
-    // application object, which outlives every window and binding.
-    MainThread::SetWakeHook([] {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app, [] { MainThread::CheckSynchronize(); }, Qt::QueuedConnection);
-    });
+    HandMainThreadCallsToQt();
 }
 
 TMediaBinding::~TMediaBinding() {

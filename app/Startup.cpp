@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Cover.h"
+#include "EnginePreviewWindow.h"
 #include "MainWindow.h"
 #include "Platform.h"
 #include "SettingsSize.h"
@@ -11,6 +12,8 @@
 #include <QTimer>
 
 TfrmMain* StartVelmora(const std::vector<std::wstring>& files, TAppLocations locations) {
+    // a conversion asked to preview its pictures shows them in a window of its own
+    InstallEnginePreviewWindows();
     const QString picture =
         QString::fromStdWString(locations.ExecutableFolder) + QStringLiteral("/skin/mkvcover.jpg");
     auto* cover = new TfrmCover(picture, nullptr);

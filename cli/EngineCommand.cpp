@@ -6,6 +6,7 @@
 #include "FFmpeg/FileFacts.h"
 #include "FileNames/WideText.h"
 
+#include "PreviewDisplay.h"
 #include "ProgressText.h"
 #include "StopSignal.h"
 
@@ -53,9 +54,9 @@ bool ApplyStep(TCustomFFmpeg& engine, const TEngineStep& step) {
     return false;
 }
 
-// Runs the pass on a worker while this thread watches for Ctrl+C; 0 finished, 130 stopped,
-// 1 failed.
-int Convert(TCustomFFmpeg& engine) {
+// Runs the pass on a worker while this thread watches for Ctrl+C (and shows the preview window
+// when there is a display); 0 finished, 130 stopped, 1 failed.
+int Convert(TCustomFFmpeg& engine, TPreviewDisplay* display) {
     const bool terminal = isatty(STDOUT_FILENO);
     const auto started = std::chrono::steady_clock::now();
     std::mutex outputLock; // progress and log lines come from the worker
@@ -101,15 +102,26 @@ int Convert(TCustomFFmpeg& engine) {
     engine.Start(true);
     engine.Resume();
     bool stopAsked = false;
-    {
+    const auto watchStop = [&] {
+        if (StopSignalled() && !stopAsked) {
+            stopAsked = true;
+            engine.Stop();
+        }
+    };
+    if (display) {
+        // The worker hands the preview window's drawing to this thread, so it runs the window
+        // system's events while it waits.
+        display->RunUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(endLock);
+                return terminated;
+            },
+            watchStop);
+    } else {
         // Woken by the end at once; the timeout only keeps Ctrl+C noticed.
         std::unique_lock<std::mutex> lock(endLock);
-        while (!ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return terminated; })) {
-            if (StopSignalled() && !stopAsked) {
-                stopAsked = true;
-                engine.Stop();
-            }
-        }
+        while (!ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return terminated; }))
+            watchStop();
     }
     {
         std::lock_guard<std::mutex> lock(outputLock);
@@ -124,7 +136,7 @@ int Convert(TCustomFFmpeg& engine) {
     return 0;
 }
 
-int RunEngine(const std::vector<std::string>& args) {
+int RunEngine(const std::vector<std::string>& args, bool preview) {
     const TEngineArguments parsed = SplitEngineArguments(args, TCustomFFmpeg::OptionTakesNoValue);
     if (!parsed.Error.empty()) {
         std::cerr << parsed.Error << "\n";
@@ -136,6 +148,15 @@ int RunEngine(const std::vector<std::string>& args) {
     engine->Reinitialize();
     // The vocabulary's rule: an existing file is replaced only when -y says so.
     engine->ExistingOutputs = eoRefuse;
+    std::unique_ptr<TPreviewDisplay> display;
+    if (preview) {
+        std::string whyNot;
+        display = TPreviewDisplay::Open(whyNot);
+        if (display)
+            engine->SetPreviewFlags(PreviewFlagWindow);
+        else
+            std::cerr << "No preview window: " << whyNot << "\n";
+    }
     engine->OnLog = [](TCustomFFmpeg*, int level, const std::string& msg) {
         (level < 0 ? std::cerr : std::cout) << "[" << level << "] " << msg << "\n";
     };
@@ -149,7 +170,9 @@ int RunEngine(const std::vector<std::string>& args) {
     }
     ReportFiles("Input", InputFileFacts(*engine));
     ReportFiles("Output", OutputFileFacts(*engine));
-    return Convert(*engine);
+    const int status = Convert(*engine, display.get());
+    engine.reset(); // its preview window goes before the window system
+    return status;
 }
 
 } // namespace
@@ -159,13 +182,18 @@ void AddEngineCommand(CLI::App& app, int* exitCode) {
         "engine", "Open inputs and outputs with options in the conversion engine's vocabulary");
     engine->prefix_command();
     engine->set_help_flag("--help", "Print this help message and exit");
-    engine->footer("Usage: velmora-cli engine [-name [value]]... -i INPUT [-name [value]]... OUTPUT "
-                   "[-newvideo|-newaudio|-newsubtitle]...\nOptions apply in order: those before an input "
-                   "belong to it, those before an output to it.\nAn output that exists already is refused "
-                   "unless -y comes before it (-n refuses it as well); an output that is an input, by "
-                   "any name or link, is always refused. Each output is written as .NAME.part beside "
-                   "its final name and renamed when it is complete or stopped.\nCtrl+C, SIGTERM or "
-                   "SIGHUP stop the run and keep what was converted; a second Ctrl+C ends at once and "
-                   "keeps nothing. Exit status: 0 converted, 1 failed, 130 stopped.");
-    engine->callback([engine, exitCode] { *exitCode = RunEngine(engine->remaining()); });
+    engine->footer(
+        "Usage: velmora-cli engine [--preview] [-name [value]]... -i INPUT [-name [value]]... OUTPUT "
+        "[-newvideo|-newaudio|-newsubtitle]...\nOptions apply in order: those before an input "
+        "belong to it, those before an output to it.\nAn output that exists already is refused "
+        "unless -y comes before it (-n refuses it as well); an output that is an input, by "
+        "any name or link, is always refused. Each output is written as .NAME.part beside "
+        "its final name and renamed when it is complete or stopped.\nCtrl+C, SIGTERM or "
+        "SIGHUP stop the run and keep what was converted; a second Ctrl+C ends at once and "
+        "keeps nothing. Exit status: 0 converted, 1 failed, 130 stopped.");
+    auto preview = std::make_shared<bool>(false); // lives as long as the callback
+    engine->add_flag("--preview", *preview,
+                     "Show the pictures being written in a small window on top (needs a display); closing "
+                     "the window ends the preview, not the conversion");
+    engine->callback([engine, exitCode, preview] { *exitCode = RunEngine(engine->remaining(), *preview); });
 }
