@@ -1,7 +1,7 @@
 // velmora-gui-playbench CLIP: plays the clip in the real main window (a scratch settings folder, the
 // clip added as a job, Play pressed) until the end of the file, then prints the pictures handed to
 // the panel, the pictures it painted and the late ones, judged as the headless `play` command
-// judges them. Run it on a display (Xvfb) with SDL_AUDIODRIVER=dummy.
+// judges them (by the sound heard), with the largest a/v offset. Run it on a display (Xvfb).
 #include "Application.h"
 #include "FFPlay/PictureLateness.h"
 #include "MainWindow.h"
@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -40,14 +41,22 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // each picture's arrival with its distance from the sound heard, which the player publishes
+    // before it hands the picture over
+    struct TArrival {
+        TPictureLateness::TClock::time_point Time;
+        std::optional<double> SoundOffset;
+    };
     std::mutex lock;
-    std::vector<TPictureLateness::TClock::time_point> arrivals;
+    std::vector<TArrival> arrivals;
     arrivals.reserve(4096);
     TPreviewPane* pane = window.Preview();
     pane->VideoPanel()->OnPictureHandedOver = [&] {
         const auto now = TPictureLateness::TClock::now();
+        std::optional<double> offset = window.Player().AVOffsetMs();
+        if (offset) *offset /= 1000.0;
         std::lock_guard<std::mutex> guard(lock);
-        arrivals.push_back(now);
+        arrivals.push_back({now, offset});
     };
     pane->imgbtnPlayClick();
     if (pane->Stopped()) return 1;
@@ -72,8 +81,8 @@ int main(int argc, char** argv) {
 
     std::lock_guard<std::mutex> guard(lock);
     TPictureLateness lateness(period);
-    for (const auto& arrival : arrivals)
-        lateness.Arrived(arrival);
+    for (const TArrival& arrival : arrivals)
+        lateness.Arrived(arrival.Time, arrival.SoundOffset);
     std::printf("pictures shown: %zu\n", arrivals.size());
     std::printf("pictures painted: %d\n", pane->VideoPanel()->PicturesPainted());
     if (lateness.Judged() > 0)
@@ -81,5 +90,10 @@ int main(int argc, char** argv) {
                     100.0 * lateness.Late() / lateness.Judged());
     else
         std::printf("pictures late: n/a\n");
+    if (lateness.SettledMaxOffset())
+        std::printf("a/v offset max: %.1f ms after the first 100 ms, %.1f ms from the first picture\n",
+                    *lateness.SettledMaxOffset() * 1000, lateness.MaxOffset().value_or(0) * 1000);
+    else
+        std::printf("a/v offset max: n/a\n");
     return 0;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Plays a 20 s 1920x1080 30 fps H.264 + AAC clip headless with the release build and prints the
-# pictures shown, the late pictures, the largest audio/video clock offset, the open time and the
-# process's CPU time (user + system), then how often the open file wakes the process while it plays
-# and while it is paused. The clip is generated once into build/.
+# pictures shown, the late pictures (judged by the sound heard), the largest a/v offset, the open
+# time and the process's CPU time (user + system), then how often the open file wakes the process
+# while it plays and while it is paused; all with SDL's dummy sound driver, then the pictures and the
+# offsets again on a private sound server (tests/sound/sound-server.sh), whose clock is a real
+# device's. The clip is generated once into build/.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -19,9 +21,14 @@ if [[ ! -f "$clip" ]]; then
 fi
 
 cpu="$(mktemp)"
-trap 'rm -f "$cpu"' EXIT
+server="$(mktemp -d)"
+trap 'tests/sound/sound-server.sh stop "$server"; rm -rf "$cpu" "$server"' EXIT
 out="$(SDL_AUDIODRIVER=dummy /usr/bin/time -f '%U %S' -o "$cpu" build/release/cli/velmora-cli play "$clip" 2>/dev/null)"
 echo "clip: $clip (1920x1080, 30 fps, 20 s, H.264 + AAC)"
 grep -E '^(pictures shown|pictures late|a/v offset max|open time):' <<<"$out"
 awk '{ printf "cpu time: %.2f s\n", $1 + $2 }' "$cpu"
 SDL_AUDIODRIVER=dummy build/release/bench/velmora-player-wakebench "$clip"
+tests/sound/sound-server.sh start "$server" >/dev/null
+echo "on the private sound server:"
+SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$server/native" build/release/cli/velmora-cli play "$clip" 2>/dev/null |
+    grep -E '^(pictures shown|pictures late|a/v offset max):' | sed 's/^/  /'

@@ -36,21 +36,23 @@ struct TPlayArgs {
     bool Mute = false;
 };
 
-// Counts the pictures and judges each against its due time. The host receives no time stamp; after
-// a seek the judging starts at the first picture at the target.
+// Counts the pictures and judges each by the clock the player follows (the sound heard, else the
+// pictures' own beat); after a seek the judging starts at the first picture at the target.
 class TCountingHost : public TVideoHost {
   public:
-    TCountingHost(const TCustomPlayer& player, double framePeriod, int64_t anchorPosition)
-        : FPlayer(player), FLateness(framePeriod), FAnchorPosition(anchorPosition) {}
+    TCountingHost(double framePeriod, int64_t anchorPosition)
+        : FLateness(framePeriod), FAnchorPosition(anchorPosition) {}
 
-    void ShowPicture(const TVideoPicture&, const TDisplayRect&, const TDisplayRect&) override {
+    void ShowPicture(const TVideoPicture& picture, const TDisplayRect&, const TDisplayRect&) override {
         const TClock::time_point now = TClock::now();
         std::lock_guard<std::mutex> lock(FLock);
         ++FShown;
-        // after a seek the clock first has to reach the target: earlier pictures are leftovers
-        if (!FLateness.Anchored() && FAnchorPosition > 0 && FPlayer.CurrentPosition() < FAnchorPosition)
-            return;
-        FLateness.Arrived(now);
+        // after a seek the pictures before the target are leftovers of the old place or of the
+        // way from the key picture to the target
+        if (!FLateness.Anchored() && FAnchorPosition > 0 && picture.Position < FAnchorPosition) return;
+        std::optional<double> offset;
+        if (picture.HasSoundOffset) offset = picture.SoundOffset;
+        FLateness.Arrived(now, offset);
     }
 
     void ShowWaveform(const TBitmap&, const TDisplayRect&) override {}
@@ -73,9 +75,16 @@ class TCountingHost : public TVideoHost {
         std::lock_guard<std::mutex> lock(FLock);
         return FLateness.Judged();
     }
+    std::optional<double> MaxOffset() const {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FLateness.MaxOffset();
+    }
+    std::optional<double> SettledMaxOffset() const {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FLateness.SettledMaxOffset();
+    }
 
   private:
-    const TCustomPlayer& FPlayer;
     TPictureLateness FLateness;
     const int64_t FAnchorPosition;
     mutable std::mutex FLock;
@@ -205,26 +214,6 @@ std::string OffsetText(std::optional<double> offsetMs) {
     return text.str();
 }
 
-// The largest distance between picture and sound once both play from where the playback is meant
-// to start: before a seek lands the clocks still describe the old place.
-class TOffsetWatch {
-  public:
-    explicit TOffsetWatch(int64_t startPosition) : FStart(startPosition) {}
-    void Add(int64_t position, std::optional<double> offsetMs) {
-        if (!offsetMs || !FArmed || position < FStart) return;
-        FMax = std::max(FMax.value_or(0.0), std::abs(*offsetMs));
-    }
-    // Called once the seek asked for was requested (at once without one).
-    void Arm() { FArmed = true; }
-    void Reset() { FMax.reset(); }
-    std::optional<double> Max() const { return FMax; }
-
-  private:
-    const int64_t FStart;
-    bool FArmed = false;
-    std::optional<double> FMax;
-};
-
 int RunPlay(const TPlayArgs& args) {
     MainThread::SetMainThreadId(std::this_thread::get_id());
     // Installed before the media libraries start: SDL then leaves Ctrl+C and SIGTERM to us
@@ -248,16 +237,13 @@ int RunPlay(const TPlayArgs& args) {
         lastError = message;
     };
     const int64_t seekTarget = args.Seek >= 0 ? std::llround(args.Seek * 1000000) : 0;
-    TOffsetWatch offsets(seekTarget);
-    if (args.Seek < 0) offsets.Arm();
     int64_t lastPrinted = -1;
     int64_t lastSeen = -1;
     // reports arrive on this thread; the offset read is that of the report's refresh or, when the
     // loop was slow to take it, of one a few milliseconds later
-    player.OnPosition = [&lastPrinted, &lastSeen, &offsets, &player](TCustomPlayer*, int64_t position) {
-        lastSeen = std::max(lastSeen, position);
+    player.OnPosition = [&lastPrinted, &lastSeen, &player](TCustomPlayer*, int64_t position) {
+        lastSeen = position;
         const std::optional<double> offset = player.AVOffsetMs();
-        offsets.Add(position, offset);
         // a few lines a second are enough to follow the playback
         if (lastPrinted >= 0 && position >= lastPrinted && position - lastPrinted < 250000) return;
         lastPrinted = position;
@@ -275,7 +261,7 @@ int RunPlay(const TPlayArgs& args) {
                   << std::setprecision(2) << static_cast<double>(timing.Duration) / 1000000.0 << " s)\n";
         return 1;
     }
-    TCountingHost host(player, period, seekTarget);
+    TCountingHost host(period, seekTarget);
     const TWakeHookScope wakeHook;
 
     const TClock::time_point openStart = TClock::now();
@@ -287,7 +273,6 @@ int RunPlay(const TPlayArgs& args) {
         // the first attempt's pictures and states do not belong to this playback
         host.Reset();
         states.Reset();
-        offsets.Reset();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         opened = player.Open(fileName, &host);
     }
@@ -316,7 +301,6 @@ int RunPlay(const TPlayArgs& args) {
         if (seekPending && player.CurrentPosition() >= 0) {
             player.Seek(seekTarget);
             seekPending = false;
-            offsets.Arm();
         }
         const TClock::time_point now = TClock::now();
         if (args.Seconds > 0 && std::chrono::duration<double>(now - playStart).count() >= args.Seconds) break;
@@ -333,11 +317,10 @@ int RunPlay(const TPlayArgs& args) {
         }
         wakeHook.Wake().Wait(longest);
     }
-    // the reports stop at the last picture's time; a file that ended was played to its end (to its
-    // last report when its length is unknown)
-    const int64_t end = timing.Duration > 0 ? std::max(timing.Duration, lastSeen) : lastSeen;
-    if (!stopped && states.Has(psEnd) && end >= 0)
-        std::cout << "position: " << TimeToText(end) << "  end of the file" << std::endl;
+    // the player's last report, however close to the line before it: at the end of a file it is
+    // where the file ended
+    if (!stopped && states.Has(psEnd) && lastSeen >= 0)
+        std::cout << "position: " << TimeToText(lastSeen) << "  end of the file" << std::endl;
     player.Stop(true);
     MainThread::CheckSynchronize();
     states.PrintNew();
@@ -350,10 +333,14 @@ int RunPlay(const TPlayArgs& args) {
                   << std::setprecision(1) << 100.0 * late / judged << "%)\n";
     else
         std::cout << "pictures late: n/a\n";
-    const std::optional<double> maxOffset = offsets.Max();
+    const std::optional<double> settled = host.SettledMaxOffset();
+    const std::optional<double> maxOffset = host.MaxOffset();
     std::cout << "a/v offset max: ";
+    if (settled)
+        std::cout << std::fixed << std::setprecision(1) << *settled * 1000 << " ms after the first 100 ms, ";
     if (maxOffset)
-        std::cout << std::fixed << std::setprecision(1) << *maxOffset << " ms\n";
+        std::cout << std::fixed << std::setprecision(1) << *maxOffset * 1000
+                  << " ms from the first picture\n";
     else
         std::cout << "n/a\n";
     std::cout << "open time: " << std::llround(openSeconds * 1000) << " ms\n";
@@ -375,13 +362,16 @@ void AddPlayCommand(CLI::App& app, int* exitCode) {
     play->add_flag("--mute", args->Mute, "Play without sound");
     play->footer(
         "Sound goes to SDL's default audio driver; when no device opens the file is played again with "
-        "SDL_AUDIODRIVER=dummy. No picture is drawn: each one is counted. Picture n (from 0) is due at "
-        "the first picture's arrival plus n frame periods (its time stamp, as every decoded picture is "
-        "shown); after --seek, counting starts at the first picture at the target. A picture is late "
-        "when it arrives more than one frame period after it is due. Each position line gives the a/v "
-        "offset of the picture on screen: its time stamp minus the audio clock when it was shown "
-        "(positive: the picture leads the sound; n/a without both); the summary gives the largest size "
-        "it reached (after --seek, from the target on).\nCtrl+C, SIGTERM or SIGHUP end the playback at "
+        "SDL_AUDIODRIVER=dummy. No picture is drawn: each one is counted and judged by the clock the "
+        "player follows. With sound a picture is due when the sound heard reaches its time stamp; "
+        "without, picture n (from 0) is due at the first picture's arrival plus n frame periods (every "
+        "decoded picture is shown). After --seek, counting starts at the first picture at the target. "
+        "A picture is late when it arrives more than one frame period after it is due. Each position "
+        "line gives the a/v offset of the picture on screen: its time stamp minus the clock of the "
+        "sound heard when it was shown (positive: the picture leads the sound; n/a without both); the "
+        "summary gives the largest size it reached from 100 ms after the first picture judged and from "
+        "that picture on. When the file ends, the last line gives the position it ended at.\nCtrl+C, SIGTERM "
+        "or SIGHUP end the playback at "
         "once, after the summary; exit status 130.");
     play->callback([args, exitCode] { *exitCode = RunPlay(*args); });
 }

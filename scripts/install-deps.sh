@@ -14,6 +14,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   xvfb xauth x11-utils
   clang-format
+  pulseaudio
 )
 
 missing=()

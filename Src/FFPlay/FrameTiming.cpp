@@ -7,44 +7,37 @@
 namespace {
 // Pictures this far apart or further belong to a discontinuity, not to the stream's rate.
 constexpr double MaxFrameDelay = 2.0;
-// A clock this far off means the clocks disagree about the stream, not that the picture is late.
-constexpr double NoSyncThreshold = 10.0;
-constexpr double MinSyncThreshold = 0.01;
-constexpr double MinRefreshDelay = 0.01;
 // Position reports closer than this in media time are dropped.
 constexpr int64_t ReportSpacingUs = 10000;
+
+// The delay between the last picture shown and this one; the last valid one across a jump.
+double FrameDelay(const TFrameTimer& timer, double pts) {
+    const double delay = pts - timer.LastFramePts;
+    return delay <= 0 || delay >= MaxFrameDelay ? timer.LastFrameDelay : delay;
+}
 } // namespace
 
-double TargetFrameDelay(TFrameTimer& timer, double pts, bool hasMasterAudio, double masterClock) {
-    double delay = pts - timer.LastFramePts;
-    if (delay <= 0 || delay >= MaxFrameDelay)
-        delay = timer.LastFrameDelay;
-    else
-        timer.LastFrameDelay = delay;
+double FrameTimerWait(const TFrameTimer& timer, double pts, double nowSeconds) {
+    if (!timer.Started) return 0;
+    return timer.FrameTimer + FrameDelay(timer, pts) - nowSeconds;
+}
+
+void FrameTimerShown(TFrameTimer& timer, double pts, double nowSeconds) {
+    const double delay = FrameDelay(timer, pts);
+    const double due = timer.FrameTimer + delay;
+    if (timer.Started && pts - timer.LastFramePts == delay) timer.LastFrameDelay = delay;
+    timer.FrameTimer = !timer.Started || nowSeconds - due > FrameTimerResync ? nowSeconds : due;
     timer.LastFramePts = pts;
-
-    if (hasMasterAudio) {
-        const double diff = pts - masterClock;
-        const double threshold = std::max(MinSyncThreshold, delay);
-        if (std::fabs(diff) < NoSyncThreshold) {
-            if (diff <= -threshold)
-                delay = 0;
-            else if (diff >= threshold)
-                delay = 2 * delay;
-        }
-    }
-    return delay;
+    timer.Started = true;
 }
 
-int NextRefreshMs(TFrameTimer& timer, double delay, double nowSeconds) {
-    timer.FrameTimer += delay;
-    const double actual = std::max(MinRefreshDelay, timer.FrameTimer - nowSeconds);
-    return static_cast<int>(actual * 1000 + 0.5);
+double SoundWait(double pts, double soundClock) {
+    const double wait = pts - soundClock;
+    return std::fabs(wait) >= NoSyncThreshold ? 0 : wait;
 }
 
-double AudioClockAt(double audioClock, int pendingBytes, int sampleRate, int channels) {
-    if (sampleRate <= 0 || channels <= 0) return audioClock;
-    return audioClock - AudioBlockSeconds(pendingBytes, sampleRate, channels);
+int WaitMs(double waitSeconds) {
+    return waitSeconds < 0.001 ? 0 : static_cast<int>(waitSeconds * 1000);
 }
 
 double AudioBlockSeconds(int blockBytes, int sampleRate, int channels) {

@@ -6,28 +6,41 @@
 
 // The delay a picture starts with until two pictures give a real one.
 inline constexpr double InitialFrameDelay = 0.04;
+// A picture due this long ago by the frame timer (a stall, a seek) starts the count again rather
+// than having the pictures after it hurry to catch up.
+inline constexpr double FrameTimerResync = 0.5;
+// A clock this far off means the clocks disagree about the stream, not that the picture is early
+// or late.
+inline constexpr double NoSyncThreshold = 10.0;
 
+// The pace of the pictures when no sound leads them: each picture is due a frame delay after the
+// one before it was due.
 struct TFrameTimer {
+    bool Started = false; // a picture was shown
     double LastFramePts = 0;
     double LastFrameDelay = InitialFrameDelay; // the last delay found valid
-    double FrameTimer = 0;                     // wall-clock seconds at which the next picture is due
+    double FrameTimer = 0;                     // wall-clock seconds at which the last picture was due
 };
 
-// The delay before the picture with this pts, after comparing it with the master clock when audio
-// leads (hasMasterAudio). Updates the remembered pts and the last valid delay.
-double TargetFrameDelay(TFrameTimer& timer, double pts, bool hasMasterAudio, double masterClock);
+// Seconds until the picture with this pts is due by the frame timer at nowSeconds; <= 0: now.
+double FrameTimerWait(const TFrameTimer& timer, double pts, double nowSeconds);
+// The picture with this pts was shown at nowSeconds: the timer moves on to its due time (to now
+// for the first picture or one too late to catch up with).
+void FrameTimerShown(TFrameTimer& timer, double pts, double nowSeconds);
 
-// Moves the frame timer on by delay and gives the milliseconds until it is due, from nowSeconds;
-// never less than 10 ms.
-int NextRefreshMs(TFrameTimer& timer, double delay, double nowSeconds);
+// Seconds until the picture with this pts is due by the sound heard (the clock); <= 0: now. A clock
+// NoSyncThreshold or more away shows the picture at once.
+double SoundWait(double pts, double soundClock);
+
+// Milliseconds a refresh waits for a picture due in waitSeconds: 0 when it is due within a
+// millisecond (SDL's timers count whole milliseconds).
+int WaitMs(double waitSeconds);
 
 // SDL's timers take no zero interval.
 inline int TimerInterval(int ms) {
     return ms == 0 ? 1 : ms;
 }
 
-// The audio clock minus what is still waiting in the current block.
-double AudioClockAt(double audioClock, int pendingBytes, int sampleRate, int channels);
 // How far the audio clock moves for a block of signed 16-bit samples.
 double AudioBlockSeconds(int blockBytes, int sampleRate, int channels);
 // The pts on screen advanced by the wall-clock time since it was shown; frozen while paused.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Pictures/Bitmap.h"
+#include "FFPlay/AudioTimeline.h"
 #include "FFPlay/DisplayGeometry.h"
 #include "FFPlay/FrameTiming.h"
 #include "FFPlay/PacketQueue.h"
@@ -32,6 +33,9 @@ inline int DeviceSampleRate(int sourceRate) {
 // The read thread pauses while a queue holds more than this.
 inline constexpr int MaxAudioQueueSize = 81920;
 inline constexpr int MaxVideoQueueSize = 1310720;
+// The longest the sound waits for the first picture after the open or a seek, in the device's
+// time: a video that shows nothing by then (pictures that do not decode) leaves it to start alone.
+inline constexpr double SoundGateFallback = 1.0;
 // The longest the read thread rests before it looks again by itself; whatever it waits for (room
 // in a queue, a seek, the close) wakes it sooner.
 inline constexpr int ReadRestMs = 100;
@@ -59,6 +63,7 @@ struct TPictureSlot {
     int Width = 0;
     int Height = 0;
     uint64_t Serial = 0;    // the picture's number as offered to the host, or 0
+    int Generation = 0;     // the seeks the decoder had taken when it made the picture
     bool Allocated = false; // guarded by the picture mutex
     // The size of the picture the decode thread waits to place (guarded by the picture mutex):
     // pictures may change size midway, and the codec's own size need not be the picture's.
@@ -99,6 +104,9 @@ struct TPlayContext {
     std::atomic<bool> SeekRequest{false};
     std::atomic<int64_t> SeekTarget{0}; // µs in the container's time
     int SeekFlags = 0;
+    // The seeks carried out: each one flushes both queues, and each decoder counts the flushes it
+    // took, so a picture or a sound block knows which seek it belongs to.
+    std::atomic<int> SeekGeneration{0};
 
     AVFormatContext* FormatContext = nullptr;
     int AudioStreamIndex = -1;
@@ -122,18 +130,38 @@ struct TPlayContext {
     std::atomic<int64_t> LastAudioCallback{0}; // when the device last asked for sound (µs), 0 never
     int AudioSampleRate = 0; // the device's, which the samples handed to it are converted to
     int AudioChannels = 0;   // of the signed 16-bit samples handed to the device
+    // Sound handed to the device is heard this much later: the device's own buffer still plays
+    // what it took before (set when it opens).
+    double DeviceLatency = 0;
     std::vector<uint8_t> AudioBuffer;
+    // The block being played: decoded samples, or silence on the timeline (null) that fills a gap
+    // before sound that starts later.
     const uint8_t* AudioBlock = nullptr;
     double DecodeClock = 0; // the pts at the end of the last decoded block
-    // The audio clock: the pts at the end of the block being played and how far into it the
-    // device got. The callback writes them together under AudioClockLock, so that a reader on
+    // The next decoded block, waiting in AudioBuffer for its place on the timeline (0: none).
+    int PendingBlockBytes = 0;
+    double PendingBlockPts = 0;
+    // The timeline: where the sound handed to the device has got to. It starts for each
+    // generation where the first picture starts (the sound gate) and runs on with the sound and
+    // the gaps between its blocks, not with a pause or a queue run dry.
+    bool TimelineRunning = false;
+    double TimelinePosition = 0;
+    double TimelineTaken = 0;  // of the timeline, what the current callback handed over
+    int AudioGeneration = 0;   // the flushes the callback took
+    double GateWaited = 0;     // device time spent waiting for the gate
+    bool AudioDrained = false; // the decoder gave all it had at the end of the file
+    // The sound gate: the generation and pts of the first picture the display took of it, written
+    // by the event loop (the pts first), read by the device callback.
+    std::atomic<double> GatePts{0};
+    std::atomic<int> GateGeneration{-1};
+    // The clock of the sound heard, with the size of the block being played and the device's
+    // place in it. The callback writes them together under AudioClockLock, so that a reader on
     // another thread never pairs one block's clock with another block's position; being their
     // only writer, the callback reads them without it.
     std::mutex AudioClockLock;
-    double AudioClock = 0;
+    THeardClock Heard;
     int BlockSize = 0;
     int BlockIndex = 0;
-    bool AudioStarted = false; // the device was handed decoded audio
     AVPacket* AudioPacket = nullptr;
     AVFrame* AudioFrame = nullptr;
     bool AudioDecoderFed = false;               // the decoder may hold frames of the last packet sent
@@ -156,8 +184,9 @@ struct TPlayContext {
     double CurrentPts = 0;
     int64_t CurrentPtsTime = 0;
     bool PictureShown = false; // event-loop thread only
-    // The pts of the picture last put on screen minus the audio clock at that moment; none until
-    // the device had decoded audio. Event-loop thread only.
+    // The pts of the picture last put on screen minus the clock of the sound heard at that
+    // moment; none without sound or before the sound of its generation started. Event-loop
+    // thread only.
     std::optional<double> ShownOffset;
 
     // the decode thread's prediction for the next picture
@@ -202,9 +231,10 @@ bool RequestSeek(TPlayContext* ctx, int64_t target);
 std::string TrimmedSDLError();
 void ScheduleRefresh(TPlayContext* ctx, int ms);
 
-// *started (when given) tells whether the device has had decoded audio: before, the clock is
-// only where the first packet put it.
-double AudioClockNow(TPlayContext* ctx, bool* started = nullptr);
+// The clock of the sound heard as the device callback last left it.
+THeardClock HeardClockNow(TPlayContext* ctx);
+// Where the sound heard is now.
+double AudioClockNow(TPlayContext* ctx);
 double VideoClockNow(TPlayContext* ctx);
 double MasterClock(TPlayContext* ctx);
 // The bytes of the block being played that the device has not had yet.
@@ -217,5 +247,6 @@ void AudioDeviceCallback(void* userdata, uint8_t* stream, int len);
 // The display side, on the event-loop thread.
 void OpenVideoSurface(TPlayContext* ctx);
 void AllocatePicture(TPlayContext* ctx);
+// Hands the picture in the slot (or the waveform) to the host again.
 void Display(TPlayContext* ctx);
 void Refresh(TPlayContext* ctx);

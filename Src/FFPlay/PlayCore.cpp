@@ -71,6 +71,8 @@ bool OpenAudioDevice(TPlayContext* ctx, AVCodecContext* codec) {
     ctx->AudioDevice = ff::SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (ctx->AudioDevice == 0) return false;
     ctx->AudioSampleRate = wanted.freq;
+    // what the device took at one request is heard after the buffer it still plays
+    ctx->DeviceLatency = obtained.freq > 0 ? static_cast<double>(obtained.samples) / obtained.freq : 0;
     return true;
 }
 
@@ -123,18 +125,17 @@ bool OpenStreamComponent(TPlayContext* ctx, int index) {
         ctx->AudioBuffer.resize(AudioBufferSize);
         ctx->AudioPacket = ff::av_packet_alloc();
         ctx->AudioFrame = ff::av_frame_alloc();
-        ff::SDL_PauseAudioDevice(ctx->AudioDevice, 0);
+        // the device starts once both streams are open: the callback asks whether a picture
+        // leads the sound
     } else {
         ctx->VideoStreamIndex = index;
         ctx->VideoStream = st;
         ctx->VideoRotation = StreamRotation(st);
         ctx->VideoCodec = codec;
-        const int64_t now = ff::av_gettime();
         {
             std::lock_guard<std::mutex> lock(ctx->TimingLock);
-            ctx->Timer.LastFrameDelay = InitialFrameDelay;
-            ctx->Timer.FrameTimer = now / 1000000.0;
-            ctx->CurrentPtsTime = now;
+            ctx->Timer = TFrameTimer{};
+            ctx->CurrentPtsTime = ff::av_gettime();
         }
         ctx->VideoThread = std::thread(VideoDecodeThread, ctx);
     }
@@ -246,6 +247,7 @@ bool OpenInput(TPlayContext* ctx) {
     ChooseStreams(ctx, audioIndex, videoIndex);
     if (audioIndex >= 0) OpenStreamComponent(ctx, audioIndex);
     if (videoIndex >= 0) OpenStreamComponent(ctx, videoIndex);
+    if (ctx->AudioDevice != 0) ff::SDL_PauseAudioDevice(ctx->AudioDevice, 0);
     if (ctx->VideoStreamIndex < 0 && !choices.DisableDisplay) ctx->WaveformMode = true;
     if (ctx->AudioStreamIndex < 0 && ctx->VideoStreamIndex < 0) {
         events->OpenFailed(ctx->FileNameText + ": could not open codecs, no stream to play.");
@@ -271,6 +273,8 @@ void DoSeek(TPlayContext* ctx) {
     if (ff::av_seek_frame(fc, index, target, ctx->SeekFlags) < 0) {
         LogForFile(ctx, ": error while seeking");
     } else {
+        // before the flushes: a picture of the old place still waiting is shown at once
+        ++ctx->SeekGeneration;
         if (ctx->AudioStreamIndex >= 0) PutFlush(ctx->AudioQueue);
         if (ctx->VideoStreamIndex >= 0) PutFlush(ctx->VideoQueue);
     }
@@ -316,10 +320,14 @@ void ReadLoop(TPlayContext* ctx) {
             }
             if (result == AVERROR_EOF) {
                 ctx->EndOfFile = true;
-                // an empty packet makes the decoder give up the pictures it still holds
+                // an empty packet makes each decoder give up what it still holds
                 if (ctx->VideoStreamIndex >= 0) {
                     empty->stream_index = ctx->VideoStreamIndex;
                     ctx->VideoQueue.Put(empty);
+                }
+                if (ctx->AudioStreamIndex >= 0) {
+                    empty->stream_index = ctx->AudioStreamIndex;
+                    ctx->AudioQueue.Put(empty);
                 }
             }
             if (fc->pb && fc->pb->error) break;
@@ -448,12 +456,13 @@ bool RequestSeek(TPlayContext* ctx, int64_t target) {
     return true;
 }
 
-double AudioClockNow(TPlayContext* ctx, bool* started) {
+THeardClock HeardClockNow(TPlayContext* ctx) {
     std::lock_guard<std::mutex> lock(ctx->AudioClockLock);
-    if (started) *started = ctx->AudioStarted;
-    if (!ctx->AudioStream) return ctx->AudioClock;
-    return AudioClockAt(ctx->AudioClock, ctx->BlockSize - ctx->BlockIndex, ctx->AudioSampleRate,
-                        ctx->AudioChannels);
+    return ctx->Heard;
+}
+
+double AudioClockNow(TPlayContext* ctx) {
+    return HeardPosition(HeardClockNow(ctx), ff::av_gettime());
 }
 
 int PendingAudioBytes(TPlayContext* ctx) {

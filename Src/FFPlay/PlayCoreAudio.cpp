@@ -1,5 +1,6 @@
-// The audio device callback: decodes audio blocks from the audio queue, keeps the audio clock and
-// mixes the samples into the device buffer at the volume the player sets.
+// The audio device callback: decodes audio blocks from the audio queue, places them on the sound's
+// timeline (which starts with the first picture), keeps the clock of the sound heard and mixes the
+// samples into the device buffer at the volume the player sets.
 #include "FFPlay/PlayContext.h"
 
 #include "Libraries/FFmpegFunctions.h"
@@ -11,9 +12,8 @@
 
 namespace {
 
-// What the device plays when decoding gives nothing.
-constexpr int SilenceBlockSize = 1024;
-const uint8_t Silence[SilenceBlockSize] = {};
+// Silence on the timeline after the sound has ended, a block at a time.
+constexpr int SilenceBlockSize = 4096;
 
 bool NeedsConverter(const TPlayContext* ctx, const AVFrame* frame) {
     return frame->format != AV_SAMPLE_FMT_S16 || frame->ch_layout.nb_channels != ctx->AudioChannels ||
@@ -69,37 +69,6 @@ int FrameToBlock(TPlayContext* ctx, AVFrame* frame) {
     return samples * frameBytes;
 }
 
-// The next block of samples, or -1 when paused, aborted or out of packets.
-int DecodeAudioBlock(TPlayContext* ctx) {
-    AVCodecContext* codec = ctx->AudioCodec;
-    for (;;) {
-        while (ctx->AudioDecoderFed) {
-            if (ff::avcodec_receive_frame(codec, ctx->AudioFrame) < 0) {
-                ctx->AudioDecoderFed = false;
-                break;
-            }
-            const int size = FrameToBlock(ctx, ctx->AudioFrame);
-            ff::av_frame_unref(ctx->AudioFrame);
-            if (size <= 0) continue;
-            ctx->AudioBlock = ctx->AudioBuffer.data();
-            ctx->DecodeClock += AudioBlockSeconds(size, ctx->AudioSampleRate, ctx->AudioChannels);
-            return size;
-        }
-        if (ctx->Paused || ctx->AudioQueue.Aborted()) return -1;
-        if (ctx->AudioQueue.Get(ctx->AudioPacket, true) < 0) return -1;
-        PacketTaken(ctx);
-        if (IsFlushPacket(ctx->AudioPacket)) {
-            ff::avcodec_flush_buffers(codec);
-            ff::av_packet_unref(ctx->AudioPacket);
-            continue;
-        }
-        if (ctx->AudioPacket->pts != AV_NOPTS_VALUE)
-            ctx->DecodeClock = ctx->AudioPacket->pts * av_q2d(ctx->AudioStream->time_base);
-        ctx->AudioDecoderFed = ff::avcodec_send_packet(codec, ctx->AudioPacket) >= 0;
-        ff::av_packet_unref(ctx->AudioPacket);
-    }
-}
-
 void KeepForWaveform(TPlayContext* ctx, const uint8_t* block, int size) {
     std::lock_guard<std::mutex> lock(ctx->WaveLock);
     const int count = size / 2;
@@ -111,36 +80,171 @@ void KeepForWaveform(TPlayContext* ctx, const uint8_t* block, int size) {
     }
 }
 
+double BytesPerSecond(const TPlayContext* ctx) {
+    return 2.0 * ctx->AudioChannels * ctx->AudioSampleRate;
+}
+
+// A flush: what was decoded belongs to the old place, and the timeline waits for the new one's
+// first picture.
+void StartGeneration(TPlayContext* ctx) {
+    ff::avcodec_flush_buffers(ctx->AudioCodec);
+    ctx->AudioDecoderFed = false;
+    ctx->AudioDrained = false;
+    ctx->PendingBlockBytes = 0;
+    ctx->TimelineRunning = false;
+    ctx->TimelineTaken = 0;
+    ctx->GateWaited = 0;
+    ++ctx->AudioGeneration;
+    std::lock_guard<std::mutex> lock(ctx->AudioClockLock);
+    ctx->BlockIndex = ctx->BlockSize;
+    ctx->Heard.Running = false;
+    ctx->Heard.Generation = ctx->AudioGeneration;
+}
+
+// Decodes the next block into AudioBuffer as the pending block; false when none is to be had now
+// (the queue is empty or aborted, or the decoder gave all it had).
+bool DecodePendingBlock(TPlayContext* ctx) {
+    AVCodecContext* codec = ctx->AudioCodec;
+    for (;;) {
+        while (ctx->AudioDecoderFed) {
+            const int received = ff::avcodec_receive_frame(codec, ctx->AudioFrame);
+            if (received < 0) {
+                ctx->AudioDecoderFed = false;
+                if (received == AVERROR_EOF) ctx->AudioDrained = true;
+                break;
+            }
+            const int64_t stamp = ctx->AudioFrame->best_effort_timestamp;
+            const double pts =
+                stamp != AV_NOPTS_VALUE ? stamp * av_q2d(ctx->AudioStream->time_base) : ctx->DecodeClock;
+            const int size = FrameToBlock(ctx, ctx->AudioFrame);
+            ff::av_frame_unref(ctx->AudioFrame);
+            if (size <= 0) continue;
+            ctx->PendingBlockBytes = size;
+            ctx->PendingBlockPts = pts;
+            ctx->DecodeClock = pts + AudioBlockSeconds(size, ctx->AudioSampleRate, ctx->AudioChannels);
+            return true;
+        }
+        if (ctx->AudioQueue.Aborted()) return false;
+        if (ctx->AudioQueue.Get(ctx->AudioPacket, false) <= 0) return false;
+        PacketTaken(ctx);
+        if (IsFlushPacket(ctx->AudioPacket)) {
+            ff::av_packet_unref(ctx->AudioPacket);
+            StartGeneration(ctx);
+            continue;
+        }
+        // the empty packet at the end of the file makes the decoder give up what it holds
+        const AVPacket* sent = ctx->AudioPacket->size > 0 ? ctx->AudioPacket : nullptr;
+        ctx->AudioDecoderFed = ff::avcodec_send_packet(codec, sent) >= 0;
+        if (!sent && !ctx->AudioDecoderFed) ctx->AudioDrained = true;
+        ff::av_packet_unref(ctx->AudioPacket);
+    }
+}
+
+// Starts the timeline when the sound may start: at once without a picture to wait for, else where
+// the first picture of this generation starts (at the open, sound that starts earlier is heard from
+// its own start; after a seek the picture leads), or alone once the picture is long overdue.
+bool StartTimeline(TPlayContext* ctx, int requestBytes) {
+    if (ctx->TimelineRunning) return true;
+    if (ctx->PendingBlockBytes == 0) DecodePendingBlock(ctx);
+    const bool pending = ctx->PendingBlockBytes > 0;
+    double start = 0;
+    if (!ctx->VideoStream) {
+        if (!pending) return false;
+        start = ctx->PendingBlockPts;
+    } else if (ctx->GateGeneration.load() == ctx->AudioGeneration) {
+        start = ctx->GatePts.load();
+        if (ctx->AudioGeneration == 0 && pending) start = std::min(start, ctx->PendingBlockPts);
+    } else if (ctx->GateWaited >= SoundGateFallback && pending) {
+        start = ctx->PendingBlockPts;
+    } else {
+        ctx->GateWaited += requestBytes / BytesPerSecond(ctx);
+        return false;
+    }
+    ctx->TimelineRunning = true;
+    ctx->TimelinePosition = start;
+    ctx->TimelineTaken = 0;
+    return true;
+}
+
+void SetBlock(TPlayContext* ctx, const uint8_t* block, int size) {
+    ctx->AudioBlock = block;
+    std::lock_guard<std::mutex> lock(ctx->AudioClockLock);
+    ctx->BlockSize = size;
+    ctx->BlockIndex = 0;
+}
+
+// Makes the next block of the timeline current; false when there is nothing to play now (paused,
+// waiting for the first picture, the queue run dry): the device then gets silence that is not
+// on the timeline, and the clock stops where the sound stops.
+bool NextBlock(TPlayContext* ctx, int requestBytes) {
+    if (ctx->Paused || !ctx->AudioCodec) return false;
+    const int frameBytes = 2 * ctx->AudioChannels;
+    // a few rounds: a flush or a dropped block ends one
+    for (int round = 0; round < 64; ++round) {
+        if (!StartTimeline(ctx, requestBytes)) return false;
+        if (ctx->PendingBlockBytes == 0 && !DecodePendingBlock(ctx)) {
+            if (!ctx->TimelineRunning) continue;
+            if (!ctx->AudioDrained) return false;
+            // the sound has ended: the timeline runs on in silence, and the pictures after it
+            // keep their time
+            SetBlock(ctx, nullptr, SilenceBlockSize);
+            return true;
+        }
+        if (!ctx->TimelineRunning) continue;
+        const TBlockPlacement placement =
+            PlaceAudioBlock(ctx->TimelinePosition, ctx->PendingBlockPts, ctx->PendingBlockBytes, frameBytes,
+                            ctx->AudioSampleRate);
+        if (placement.Jump) ctx->TimelinePosition = ctx->PendingBlockPts;
+        if (placement.Drop) {
+            ctx->PendingBlockBytes = 0;
+            continue;
+        }
+        if (placement.SilenceBytes > 0) {
+            // the block waits while the gap before it plays
+            SetBlock(ctx, nullptr, placement.SilenceBytes);
+            return true;
+        }
+        const uint8_t* block = ctx->AudioBuffer.data() + placement.SkipBytes;
+        const int size = ctx->PendingBlockBytes - placement.SkipBytes;
+        ctx->PendingBlockBytes = 0;
+        SetBlock(ctx, block, size);
+        if (ctx->WaveformMode) KeepForWaveform(ctx, block, size);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void AudioDeviceCallback(void* userdata, uint8_t* stream, int len) {
     auto* ctx = static_cast<TPlayContext*>(userdata);
     const TPlaySettings* settings = ctx->Settings;
-    ctx->LastAudioCallback = ff::av_gettime();
+    const int64_t now = ff::av_gettime();
+    ctx->LastAudioCallback = now;
     std::memset(stream, 0, static_cast<size_t>(len));
+    const double bytesPerSecond = BytesPerSecond(ctx);
+    ctx->TimelineTaken = 0;
     while (len > 0) {
-        if (ctx->BlockIndex >= ctx->BlockSize) {
-            const int size = DecodeAudioBlock(ctx);
-            if (ctx->AudioQueue.Aborted()) return;
-            if (size < 0) ctx->AudioBlock = Silence;
-            {
-                std::lock_guard<std::mutex> lock(ctx->AudioClockLock);
-                ctx->AudioClock = ctx->DecodeClock;
-                ctx->BlockSize = size < 0 ? SilenceBlockSize : size;
-                ctx->BlockIndex = 0;
-                ctx->AudioStarted = ctx->AudioStarted || size >= 0;
-            }
-            if (size >= 0 && ctx->WaveformMode) KeepForWaveform(ctx, ctx->AudioBlock, size);
-        }
+        if (ctx->BlockIndex >= ctx->BlockSize && !NextBlock(ctx, len)) break;
+        if (ctx->AudioQueue.Aborted()) return;
         const int index = ctx->BlockIndex;
         const int count = std::min(len, ctx->BlockSize - index);
         // muted, the block is still used up: the clock runs on and the device keeps the silence
-        if (!settings->Mute)
+        if (ctx->AudioBlock && !settings->Mute)
             ff::SDL_MixAudioFormat(stream, ctx->AudioBlock + index, AUDIO_S16SYS, static_cast<Uint32>(count),
                                    settings->AudioVolume);
         stream += count;
         len -= count;
+        if (bytesPerSecond > 0) {
+            ctx->TimelinePosition += count / bytesPerSecond;
+            ctx->TimelineTaken += count / bytesPerSecond;
+        }
         std::lock_guard<std::mutex> lock(ctx->AudioClockLock);
         ctx->BlockIndex = index + count;
     }
+    std::lock_guard<std::mutex> lock(ctx->AudioClockLock);
+    ctx->Heard.Running = ctx->TimelineRunning;
+    ctx->Heard.Generation = ctx->AudioGeneration;
+    DeviceTookSound(ctx->Heard, ctx->TimelinePosition - ctx->TimelineTaken, ctx->TimelinePosition,
+                    ctx->DeviceLatency, now);
 }

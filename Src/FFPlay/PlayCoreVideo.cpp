@@ -98,7 +98,7 @@ uint64_t OfferToHost(TPlayContext* ctx, const AVFrame* frame) {
     return picture.Serial;
 }
 
-int OutputPicture(TPlayContext* ctx, AVFrame* frame, double pts) {
+int OutputPicture(TPlayContext* ctx, AVFrame* frame, double pts, int generation) {
     // a damaged picture without a size has nothing to show
     if (frame->width <= 0 || frame->height <= 0) return 0;
     pts = PicturePts(ctx->VideoClock, pts, FrameDuration(ctx), frame->repeat_pict);
@@ -126,6 +126,7 @@ int OutputPicture(TPlayContext* ctx, AVFrame* frame, double pts) {
         // what the host was offered is shown only when the picture is shown as decoded
         slot.Serial = asDecoded ? serial : 0;
         slot.Pts = pts;
+        slot.Generation = generation;
     }
     std::lock_guard<std::mutex> lock(ctx->PictureMutex);
     ++ctx->PictureCount;
@@ -158,6 +159,7 @@ void VideoDecodeThread(TPlayContext* ctx) {
     const int rotation = ctx->VideoRotation;
     TPictureRotator rotator;
     bool drained = false; // the decoder was told the stream ended and has nothing more to give
+    int generation = 0;   // the flushes taken: which seek the pictures belong to
     bool failed = !packet || !frame;
     while (!failed) {
         WaitWhilePaused(ctx);
@@ -166,6 +168,7 @@ void VideoDecodeThread(TPlayContext* ctx) {
         if (IsFlushPacket(packet)) {
             ff::avcodec_flush_buffers(codec);
             drained = false;
+            ++generation;
             ff::av_packet_unref(packet);
             continue;
         }
@@ -183,7 +186,7 @@ void VideoDecodeThread(TPlayContext* ctx) {
             const double pts = stamp != AV_NOPTS_VALUE ? stamp * av_q2d(timeBase) : 0;
             AVFrame* picture = rotation != 0 ? rotator.Rotate(frame, rotation) : frame;
             if (picture)
-                failed = OutputPicture(ctx, picture, pts) < 0;
+                failed = OutputPicture(ctx, picture, pts, generation) < 0;
             else
                 ctx->Events->PlayError("Cannot turn the picture upright.");
             ff::av_frame_unref(frame);

@@ -7,6 +7,8 @@
 #include "Pictures/PictureRotation.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -22,7 +24,13 @@ void UprightCodecSize(const TPlayContext* ctx, int& width, int& height) {
     if (SwapsSides(ctx->VideoRotation)) std::swap(width, height);
 }
 
-void DrawPicture(TPlayContext* ctx, TVideoHost* host) {
+// How a picture shown in its turn kept time; none for a redisplay.
+struct TShownTiming {
+    int64_t Position = -1;
+    std::optional<double> SoundOffset;
+};
+
+void DrawPicture(TPlayContext* ctx, TVideoHost* host, const TShownTiming& timing) {
     TPictureSlot& slot = ctx->Slot;
     std::lock_guard<std::mutex> lock(slot.OverlayLock);
     if (slot.Overlay.empty()) return;
@@ -41,6 +49,9 @@ void DrawPicture(TPlayContext* ctx, TVideoHost* host) {
     picture.Width = slot.Width;
     picture.Height = slot.Height;
     picture.Serial = slot.Serial;
+    picture.Position = timing.Position;
+    picture.HasSoundOffset = timing.SoundOffset.has_value();
+    picture.SoundOffset = timing.SoundOffset.value_or(0);
     host->ShowPicture(picture, PictureRect(ctx->Area, aspect), ctx->Area);
 }
 
@@ -64,6 +75,97 @@ void DrawAudioWaveform(TPlayContext* ctx, TVideoHost* host) {
         DrawWaveform(ctx->WaveImage, ctx->SampleRing.data(), start, channels);
     }
     host->ShowWaveform(ctx->WaveImage, ctx->Area);
+}
+
+void ShowOnHost(TPlayContext* ctx, const TShownTiming& timing) {
+    if (!ctx->SurfaceOpen) OpenVideoSurface(ctx);
+    TVideoHost* host = ctx->Options.Host;
+    if (!host) return;
+    if (ctx->AudioStream && ctx->WaveformMode)
+        DrawAudioWaveform(ctx, host);
+    else if (ctx->VideoStream)
+        DrawPicture(ctx, host, timing);
+}
+
+// While the sound of a picture's generation has not started, the display looks again this often.
+constexpr int SoundStartPollMs = 2;
+
+// The picture in the slot is shown when the master clock reaches it: the sound heard when there is
+// sound, else the frame timer. The first picture after the open or a seek opens the sound gate:
+// the sound starts where it starts, so both begin together. A picture from before a seek is
+// shown at once.
+void RefreshPicture(TPlayContext* ctx) {
+    int count;
+    bool rest = false;
+    {
+        std::lock_guard<std::mutex> lock(ctx->PictureMutex);
+        count = ctx->PictureCount;
+        // paused with nothing to show, no picture comes until the resume (but for one the
+        // decoder had under way, which wakes the display): looking again and again for one
+        // would keep the processor awake for nothing
+        if (count == 0 && ctx->Paused) rest = ctx->RefreshResting = true;
+    }
+    if (count == 0) {
+        if (!rest) ScheduleRefresh(ctx, 1);
+        ctx->Events->PositionChanged();
+        return;
+    }
+    double pts;
+    int generation;
+    {
+        std::lock_guard<std::mutex> lock(ctx->Slot.OverlayLock);
+        pts = ctx->Slot.Pts;
+        generation = ctx->Slot.Generation;
+    }
+    const bool stale = generation < ctx->SeekGeneration;
+    const bool soundLeads = ctx->SyncSource == 0 && ctx->AudioStream;
+    const int64_t now = ff::av_gettime();
+    std::optional<double> offset;
+    int waitMs = 0;
+    if (!stale && soundLeads) {
+        if (ctx->GateGeneration.load() < generation || ctx->GateGeneration.load() == -1) {
+            ctx->GatePts = pts;
+            ctx->GateGeneration = generation;
+        }
+        const THeardClock heard = HeardClockNow(ctx);
+        if (!heard.Running || heard.Generation != generation) {
+            waitMs = SoundStartPollMs;
+        } else {
+            const double clock = HeardPosition(heard, now);
+            waitMs = WaitMs(SoundWait(pts, clock));
+            offset = pts - clock;
+        }
+    } else if (!stale) {
+        std::lock_guard<std::mutex> lock(ctx->TimingLock);
+        waitMs = WaitMs(FrameTimerWait(ctx->Timer, pts, now / 1000000.0));
+    }
+    if (waitMs > 0) {
+        {
+            // paused, the clock stands still: the resume wakes the display
+            std::lock_guard<std::mutex> lock(ctx->PictureMutex);
+            rest = ctx->RefreshResting = ctx->Paused.load();
+        }
+        if (!rest) ScheduleRefresh(ctx, waitMs);
+        ctx->Events->PositionChanged();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(ctx->TimingLock);
+        ctx->CurrentPts = pts;
+        ctx->CurrentPtsTime = now;
+        if (!stale) FrameTimerShown(ctx->Timer, pts, now / 1000000.0);
+    }
+    ctx->ShownOffset = offset;
+    ctx->PictureShown = true;
+    // the position and the offset are published before the host sees the picture
+    ctx->Events->PositionChanged();
+    ShowOnHost(ctx, {std::llround(pts * 1000000.0) - ctx->StartTime, offset});
+    {
+        std::lock_guard<std::mutex> lock(ctx->PictureMutex);
+        --ctx->PictureCount;
+        ctx->PictureCond.notify_all();
+    }
+    ScheduleRefresh(ctx, 1);
 }
 
 } // namespace
@@ -118,58 +220,12 @@ void AllocatePicture(TPlayContext* ctx) {
 }
 
 void Display(TPlayContext* ctx) {
-    if (!ctx->SurfaceOpen) OpenVideoSurface(ctx);
-    TVideoHost* host = ctx->Options.Host;
-    if (!host) return;
-    if (ctx->AudioStream && ctx->WaveformMode)
-        DrawAudioWaveform(ctx, host);
-    else if (ctx->VideoStream)
-        DrawPicture(ctx, host);
+    ShowOnHost(ctx, {});
 }
 
 void Refresh(TPlayContext* ctx) {
     if (ctx->VideoStream) {
-        int count;
-        bool rest = false;
-        {
-            std::lock_guard<std::mutex> lock(ctx->PictureMutex);
-            count = ctx->PictureCount;
-            // paused with nothing to show, no picture comes until the resume (but for one the
-            // decoder had under way, which wakes the display): looking again and again for one
-            // would keep the processor awake for nothing
-            if (count == 0 && ctx->Paused) rest = ctx->RefreshResting = true;
-        }
-        if (count == 0) {
-            if (!rest) ScheduleRefresh(ctx, 1);
-        } else {
-            double pts;
-            {
-                std::lock_guard<std::mutex> lock(ctx->Slot.OverlayLock);
-                pts = ctx->Slot.Pts;
-            }
-            const bool audioMaster = ctx->SyncSource == 0 && ctx->AudioStream;
-            bool audioStarted = false;
-            const double master = audioMaster ? AudioClockNow(ctx, &audioStarted) : 0;
-            int ms;
-            {
-                std::lock_guard<std::mutex> lock(ctx->TimingLock);
-                ctx->CurrentPts = pts;
-                ctx->CurrentPtsTime = ff::av_gettime();
-                const double delay = TargetFrameDelay(ctx->Timer, pts, audioMaster, master);
-                ms = NextRefreshMs(ctx->Timer, delay, ff::av_gettime() / 1000000.0);
-            }
-            ScheduleRefresh(ctx, ms);
-            Display(ctx);
-            ctx->PictureShown = true;
-            if (audioStarted)
-                ctx->ShownOffset = pts - master;
-            else
-                ctx->ShownOffset.reset();
-            std::lock_guard<std::mutex> lock(ctx->PictureMutex);
-            --ctx->PictureCount;
-            ctx->PictureCond.notify_all();
-        }
-        ctx->Events->PositionChanged();
+        RefreshPicture(ctx);
     } else if (ctx->AudioStream) {
         bool rest;
         {

@@ -17,6 +17,12 @@ struct TVideoPicture {
     // Which decoded picture this is, unique in the process: handed over again (a redisplay), a
     // picture keeps its number. 0: a picture that was not offered to PreparePicture as it is.
     uint64_t Serial = 0;
+    // Set for a picture shown in its turn, not for a redisplay: its time from the file's start in
+    // microseconds (-1 unknown), and while sound plays, how far it is ahead of the sound heard as
+    // it is handed over, in seconds (negative: behind it).
+    int64_t Position = -1;
+    bool HasSoundOffset = false;
+    double SoundOffset = 0;
 };
 
 class TVideoHost {

@@ -1,3 +1,4 @@
+#include "FFPlay/AudioTimeline.h"
 #include "FFPlay/FrameTiming.h"
 
 #include <gtest/gtest.h>
@@ -6,74 +7,97 @@
 
 namespace {
 
-struct TDelayCase {
-    const char* Name;
-    double LastPts;
-    double LastDelay;
-    double Pts;
-    bool AudioMaster;
-    double Master;
-    double Delay;         // expected result
-    double KeptLastDelay; // expected remembered valid delay
-};
-
-TEST(FrameTimingTest, TargetDelayFollowsTheRules) {
-    const std::vector<TDelayCase> cases = {
-        {"nominal step", 1.00, 0.04, 1.04, false, 0, 0.04, 0.04},
-        {"new valid delay is remembered", 1.00, 0.04, 1.10, false, 0, 0.10, 0.10},
-        {"3 s gap keeps the previous delay", 1.00, 0.04, 4.00, false, 0, 0.04, 0.04},
-        {"2 s gap counts as a gap", 1.00, 0.05, 3.00, false, 0, 0.05, 0.05},
-        {"pts going back keeps the previous delay", 2.00, 0.04, 1.50, false, 0, 0.04, 0.04},
-        {"equal pts keeps the previous delay", 2.00, 0.04, 2.00, false, 0, 0.04, 0.04},
-        {"in step with audio", 1.00, 0.04, 1.04, true, 1.04, 0.04, 0.04},
-        {"late by the delay shows at once", 1.00, 0.04, 1.04, true, 1.09, 0.0, 0.04},
-        {"late by less than the delay", 1.00, 0.04, 1.04, true, 1.07, 0.04, 0.04},
-        {"early by the delay waits twice", 1.00, 0.04, 1.04, true, 0.99, 0.08, 0.04},
-        {"more than 10 s late stays nominal", 1.00, 0.04, 1.04, true, 11.5, 0.04, 0.04},
-        {"more than 10 s early stays nominal", 20.00, 0.04, 20.04, true, 9.0, 0.04, 0.04},
-        {"threshold never below 10 ms", 1.000, 0.005, 1.005, true, 1.0145, 0.005, 0.005},
-        {"threshold 10 ms reached", 1.000, 0.005, 1.005, true, 1.0151, 0.0, 0.005},
-        {"no audio master ignores the clock", 1.00, 0.04, 1.04, false, 5.0, 0.04, 0.04},
+TEST(FrameTimingTest, WithoutSoundEachPictureIsDueAFrameDelayAfterTheOneBefore) {
+    TFrameTimer timer;
+    // the first picture is due at once and starts the count
+    EXPECT_EQ(FrameTimerWait(timer, 5.0, 100.0), 0);
+    FrameTimerShown(timer, 5.0, 100.0);
+    EXPECT_NEAR(FrameTimerWait(timer, 5.04, 100.01), 0.03, 1e-9);
+    // shown a little late, the next is still due on the beat, not a frame after the late one
+    FrameTimerShown(timer, 5.04, 100.045);
+    EXPECT_NEAR(timer.FrameTimer, 100.04, 1e-9);
+    EXPECT_NEAR(FrameTimerWait(timer, 5.08, 100.05), 0.03, 1e-9);
+    FrameTimerShown(timer, 5.08, 100.08);
+    struct TCase {
+        const char* Name;
+        double Pts;
+        double Wait; // from 100.08, the last picture at 5.08 due then
+    } cases[] = {
+        {"a new delay counts", 5.18, 0.10},
+        {"a jump of 2 s or more keeps the last delay", 9.00, 0.04},
+        {"going back keeps the last delay", 4.00, 0.04},
+        {"the same time stamp keeps the last delay", 5.08, 0.04},
     };
-    for (const TDelayCase& c : cases) {
-        TFrameTimer timer;
-        timer.LastFramePts = c.LastPts;
-        timer.LastFrameDelay = c.LastDelay;
-        EXPECT_NEAR(TargetFrameDelay(timer, c.Pts, c.AudioMaster, c.Master), c.Delay, 1e-9) << c.Name;
-        EXPECT_NEAR(timer.LastFrameDelay, c.KeptLastDelay, 1e-9) << c.Name;
-        EXPECT_EQ(timer.LastFramePts, c.Pts) << c.Name;
-    }
+    for (const TCase& c : cases)
+        EXPECT_NEAR(FrameTimerWait(timer, c.Pts, 100.08), c.Wait, 1e-9) << c.Name;
+    // a picture far too late (a stall) restarts the count from now instead of hurrying the rest
+    FrameTimerShown(timer, 5.12, 103.0);
+    EXPECT_NEAR(timer.FrameTimer, 103.0, 1e-9);
+    EXPECT_NEAR(FrameTimerWait(timer, 5.16, 103.0), 0.04, 1e-9);
 }
 
-TEST(FrameTimingTest, NextRefreshAdvancesTheFrameTimerAndWaitsAtLeast10Ms) {
-    struct TCase {
-        double FrameTimer, Delay, Now;
-        int Ms;
-        double NewTimer;
-    } cases[] = {
-        {100.0, 0.04, 100.0, 40, 100.04},
-        {100.0, 0.0, 100.0, 10, 100.0},   // shown at once still leaves 10 ms
-        {100.0, 0.04, 101.0, 10, 100.04}, // far behind the wall clock
-        {100.0, 0.0406, 100.0, 41, 100.0406},
-        {100.0, 0.0404, 100.0, 40, 100.0404},
-    };
-    for (const TCase& c : cases) {
-        TFrameTimer timer;
-        timer.FrameTimer = c.FrameTimer;
-        EXPECT_EQ(NextRefreshMs(timer, c.Delay, c.Now), c.Ms) << c.Delay << " at " << c.Now;
-        EXPECT_NEAR(timer.FrameTimer, c.NewTimer, 1e-9);
-    }
+TEST(FrameTimingTest, WithSoundAPictureWaitsForTheSoundHeard) {
+    EXPECT_NEAR(SoundWait(2.04, 2.0), 0.04, 1e-12);
+    EXPECT_NEAR(SoundWait(2.0, 2.1), -0.1, 1e-12);
+    // clocks this far apart disagree about the stream: waiting for them would freeze the picture
+    EXPECT_EQ(SoundWait(20.0, 5.0), 0);
+    EXPECT_EQ(SoundWait(5.0, 20.0), 0);
+    EXPECT_EQ(WaitMs(0.0009), 0);
+    EXPECT_EQ(WaitMs(-0.5), 0);
+    EXPECT_EQ(WaitMs(0.0405), 40);
     EXPECT_EQ(TimerInterval(0), 1);
     EXPECT_EQ(TimerInterval(25), 25);
 }
 
 TEST(FrameTimingTest, Clocks) {
-    // 4410 bytes of stereo 16-bit at 44.1 kHz are 25 ms
-    EXPECT_NEAR(AudioClockAt(2.0, 4410, 44100, 2), 1.975, 1e-12);
-    EXPECT_NEAR(AudioClockAt(2.0, 0, 44100, 2), 2.0, 1e-12);
     EXPECT_NEAR(AudioBlockSeconds(4608, 48000, 1), 0.048, 1e-12);
     EXPECT_NEAR(VideoClockAt(1.5, 1000000, 1250000, false), 1.75, 1e-12);
     EXPECT_NEAR(VideoClockAt(1.5, 1000000, 9000000, true), 1.5, 1e-12);
+}
+
+// Blocks of stereo 16-bit sound at 48 kHz: 4 bytes a sample frame, 192 a millisecond.
+TEST(AudioTimelineTest, BlocksTakeTheirPlaceOnTheTimeline) {
+    struct TCase {
+        const char* Name;
+        double Position;
+        double BlockPts;
+        TBlockPlacement Placement;
+    } cases[] = {
+        {"in place", 1.0, 1.0, {}},
+        {"within the tolerance both ways", 1.0, 1.019, {}},
+        {"", 1.0, 0.981, {}},
+        {"starts later: silence first", 1.0, 1.1, {.SilenceBytes = 19200}},
+        {"starts earlier: its head is skipped", 1.0, 0.95, {.SkipBytes = 9600}},
+        {"ends before the position: dropped", 1.0, 0.5, {.Drop = true}},
+        {"", 1.0, 0.9, {.Drop = true}},
+        {"a jump in the time stamps moves the timeline", 1.0, 30.0, {.Jump = true}},
+        {"", 30.0, 1.0, {.Jump = true}},
+    };
+    const int blockBytes = 19200; // 4800 sample frames, 100 ms
+    for (const TCase& c : cases) {
+        const TBlockPlacement got = PlaceAudioBlock(c.Position, c.BlockPts, blockBytes, 4, 48000);
+        EXPECT_EQ(got.SilenceBytes, c.Placement.SilenceBytes) << c.Name << " " << c.BlockPts;
+        EXPECT_EQ(got.SkipBytes, c.Placement.SkipBytes) << c.Name << " " << c.BlockPts;
+        EXPECT_EQ(got.Drop, c.Placement.Drop) << c.Name << " " << c.BlockPts;
+        EXPECT_EQ(got.Jump, c.Placement.Jump) << c.Name << " " << c.BlockPts;
+    }
+    // whole sample frames only
+    EXPECT_EQ(PlaceAudioBlock(0, 0.0300001, blockBytes, 6, 44100).SilenceBytes % 6, 0);
+}
+
+TEST(AudioTimelineTest, TheHeardClockTrailsTheDeviceByItsLatencyAndStopsWhereTheSoundStops) {
+    THeardClock clock;
+    // 23 ms handed over at t = 1 s with 21 ms of earlier sound still in the device
+    DeviceTookSound(clock, 2.000, 2.023, 0.021, 1000000);
+    EXPECT_NEAR(HeardPosition(clock, 1000000), 1.979, 1e-9);
+    EXPECT_NEAR(HeardPosition(clock, 1010000), 1.989, 1e-9);
+    // the next request continues where the clock ran to
+    DeviceTookSound(clock, 2.023, 2.046, 0.021, 1023000);
+    EXPECT_NEAR(HeardPosition(clock, 1023000), 2.002, 1e-9);
+    // no more sound (a pause): the clock runs on to the end of what the device had, then stands
+    DeviceTookSound(clock, 2.046, 2.046, 0.021, 1046000);
+    EXPECT_NEAR(HeardPosition(clock, 1060000), 2.039, 1e-9);
+    EXPECT_NEAR(HeardPosition(clock, 5000000), 2.046, 1e-9);
 }
 
 TEST(FrameTimingTest, PicturePtsFillsMissingStampsFromThePrediction) {

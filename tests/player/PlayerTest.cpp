@@ -305,10 +305,11 @@ TEST_P(PausedPlayerTest, RestsUntilTheResume) {
     // no refresh is armed while paused: a display looking for pictures every 20 ms arms 50 in a
     // second, every millisecond hundreds
     EXPECT_EQ(TimersArmed.load(), 0);
-    // What still wakes: the sound device thread (about 45 a second with SDL's dummy driver) and
-    // the event loop's look for SDL's own events (10). A read thread looking at its full queues
-    // every 10 ms adds 100.
-    EXPECT_LT(woken, 120);
+    // What still wakes: the sound device thread (about 45 a second with SDL's dummy driver; on
+    // the sound server the sound library's own thread wakes for every request too, about 200 in
+    // all) and the event loop's look for SDL's own events (10). A read thread looking at its full
+    // queues every 10 ms adds 100.
+    EXPECT_LT(woken, std::getenv("VELMORA_SOUND_SERVER") ? 260 : 120);
 
     // the resume moves the pictures and the position again
     const int64_t position = events.Positions().back();

@@ -40,10 +40,18 @@ void TRecordingHost::ShowPicture(const TVideoPicture& picture, const TDisplayRec
         FSerialsRose = FSerialsRose && picture.Serial > FLastSerial;
         FLastSerial = picture.Serial;
     }
+    if (picture.Position >= 0)
+        FShown.push_back({std::chrono::steady_clock::now(), picture.Position, picture.HasSoundOffset,
+                          picture.SoundOffset});
     FRect = rect;
     FArea = area;
     FWidth = picture.Width;
     FHeight = picture.Height;
+}
+
+std::vector<TShownPicture> TRecordingHost::Shown() const {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FShown;
 }
 
 void TRecordingHost::PreparePicture(const TVideoPicture& picture) {

@@ -7,12 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+// A picture as the host saw it shown: when, its position and its distance from the sound.
+struct TShownPicture {
+    std::chrono::steady_clock::time_point Time;
+    int64_t Position = -1;
+    bool HasSoundOffset = false;
+    double SoundOffset = 0;
+};
 
 class TRecordingHost : public TVideoHost {
   public:
@@ -37,6 +46,7 @@ class TRecordingHost : public TVideoHost {
     int ShownUnnumbered() const;
     // The numbers shown never went back or repeated.
     bool SerialsRose() const;
+    std::vector<TShownPicture> Shown() const;
 
   private:
     mutable std::mutex FLock;
@@ -54,6 +64,7 @@ class TRecordingHost : public TVideoHost {
     int FShownUnnumbered = 0;
     uint64_t FLastSerial = 0;
     bool FSerialsRose = true;
+    std::vector<TShownPicture> FShown;
 };
 
 class TPlayerEvents {

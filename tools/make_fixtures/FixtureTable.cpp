@@ -148,6 +148,11 @@ std::vector<TMediaDescription> MediaFixtures() {
         {.FileName = L"letterboxed.mkv", .Seconds = 1.0, .Streams = {Letterboxed()}},
         {.FileName = L"wide720x400.mkv", .Seconds = 1.0, .Streams = {Video("mpeg4", {25, 1}, 720, 400)}},
         {.FileName = L"bframes.mp4", .Streams = {BFrames(), Audio("aac")}},
+        // picture and sound in the remaining containers the player reads
+        {.FileName = L"sync.ts", .Streams = {Video("mpeg2video"), Audio("mp2", 48000)}},
+        {.FileName = L"sync.webm", .Streams = {Video("libvpx"), Audio("libvorbis", 48000)}},
+        {.FileName = L"sync.wmv", .Streams = {Video("wmv2"), Audio("wmav2")}},
+        {.FileName = L"sync.flv", .Streams = {Video("flv"), Audio("libmp3lame")}},
         // small and short enough that a batch of hundreds of copies converts in seconds
         {.FileName = L"tiny.mkv",
          .Seconds = 0.2,
