@@ -2,26 +2,35 @@
 
 #include "Common/MediaTexts.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 
+using namespace std::chrono;
+
 namespace {
 
-const double UnixEpochDate = 25569; // 1970-01-01 as a date-time
+// Date-times count days from 1899-12-30.
+constexpr double UnixEpochDate = (sys_days{1970y / January / 1} - sys_days{1899y / December / 30}).count();
 
-// Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
-void CivilFromDays(int64_t days, int64_t& year, int& month, int& day) {
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const int64_t dayOfEra = days - era * 146097;
-    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-    day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-    month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+// The Gregorian calendar repeats every 400 years, 146097 days. The calendar types hold years up to
+// 32767 only, so whole cycles are set aside before the day becomes a date and added back after.
+constexpr int64_t DaysPer400Years = 146097;
+
+struct TCivilDate {
+    int64_t Year;
+    unsigned Month;
+    unsigned Day;
+};
+
+TCivilDate CivilDate(sys_days day) {
+    const int64_t count = day.time_since_epoch().count();
+    const int64_t cycles = (count >= 0 ? count : count - (DaysPer400Years - 1)) / DaysPer400Years;
+    const year_month_day date{sys_days{days{count - cycles * DaysPer400Years}}};
+    return {static_cast<int>(date.year()) + cycles * 400, static_cast<unsigned>(date.month()),
+            static_cast<unsigned>(date.day())};
 }
 
 } // namespace
@@ -43,29 +52,21 @@ int64_t DateTimeToUnix(double value) {
 
 std::string FormatDateTimeText(const std::string& format, double value) {
     // Whole milliseconds first, so that a value a hair below midnight shows the next day.
-    const int64_t totalMs = std::llround((value - UnixEpochDate) * 86400000.0);
-    int64_t days = totalMs / 86400000;
-    int64_t msOfDay = totalMs % 86400000;
-    if (msOfDay < 0) {
-        msOfDay += 86400000;
-        --days;
-    }
-    int64_t year = 0;
-    int month = 0;
-    int day = 0;
-    CivilFromDays(days, year, month, day);
-    const int64_t secondOfDay = msOfDay / 1000;
+    const sys_time<milliseconds> time{milliseconds{std::llround((value - UnixEpochDate) * 86400000.0)}};
+    const sys_days day = floor<days>(time);
+    const TCivilDate date = CivilDate(day);
+    const hh_mm_ss<milliseconds> clock{time - day};
     const struct {
         const char* Token;
         int64_t Value;
         int Digits;
     } fields[] = {
-        {"yyyy", year, 4},
-        {"mm", month, 2},
-        {"dd", day, 2},
-        {"hh", secondOfDay / 3600, 2},
-        {"nn", secondOfDay / 60 % 60, 2},
-        {"ss", secondOfDay % 60, 2},
+        {"yyyy", date.Year, 4},
+        {"mm", date.Month, 2},
+        {"dd", date.Day, 2},
+        {"hh", clock.hours().count(), 2},
+        {"nn", clock.minutes().count(), 2},
+        {"ss", clock.seconds().count(), 2},
     };
     std::string text;
     size_t i = 0;
