@@ -15,6 +15,7 @@ packages=(
   xvfb xauth x11-utils
   clang-format
   pulseaudio
+  help2man man-db appstream desktop-file-utils
 )
 
 missing=()

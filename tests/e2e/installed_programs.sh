@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix and runs both installed programs from there, as root and
-# (when the test runs as root) as another user: the catalogue comes from PREFIX/share/velmora, the
-# settings go to the user's configuration folder, nothing is written beside the programs.
+# Installs the build into a scratch prefix, checks the desktop data, completion and man pages there,
+# and runs both installed programs from there, as root and (when the test runs as root) as another
+# user: the catalogue comes from PREFIX/share/velmora, the settings go to the user's configuration
+# folder, nothing is written beside the programs.
 # Usage: installed_programs.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -14,7 +15,33 @@ version="$(sed -n 's/^project(velmora .*VERSION \([0-9.]*\)).*/\1/p' "$(dirname 
 users=("$(id -un)")
 if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1 && command -v runuser >/dev/null; then users+=(nobody); fi
 
+# What a desktop expects besides the programs: the desktop data, completion and man pages.
+user="$(id -un)"
 fail() { echo "FAIL ($user): $*" >&2; exit 1; }
+for file in share/velmora/velmoramkvformat.ini share/applications/velmora.desktop \
+    share/icons/hicolor/scalable/apps/velmora.svg share/metainfo/org.example.velmora.metainfo.xml \
+    share/bash-completion/completions/velmora share/bash-completion/completions/velmora-cli; do
+    [ -f "$prefix/$file" ] || fail "$file is not installed"
+done
+# Each man page renders without a warning, names this version and has the sections its help lacks;
+# velmora-cli(1) holds every option of every subcommand, as its help lists them.
+for program in velmora velmora-cli; do
+    page="$prefix/share/man/man1/$program.1.gz"
+    [ -f "$page" ] || fail "no man page $page"
+    text="$(LC_ALL=C MANWIDTH=1000 man --warnings -l "$page" 2>"$prefix/man-warnings")" || fail "man $page"
+    [ ! -s "$prefix/man-warnings" ] || fail "$program(1) warns: $(cat "$prefix/man-warnings")"
+    grep -q "$program $version" <<<"$text" || fail "$program(1) does not name version $version"
+    for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" FILES "SEE ALSO"; do
+        grep -qx "$section" <<<"$text" || fail "$program(1) has no $section section"
+    done
+done
+cli_page="$(LC_ALL=C MANWIDTH=1000 man -l "$prefix/share/man/man1/velmora-cli.1.gz")"
+for sub in $(HOME="$prefix" "$prefix/bin/velmora-cli" --help | sed -n '/^Subcommands:$/,/^$/s/^  \([a-z]*\) .*/\1/p'); do
+    grep -q "velmora-cli $sub" <<<"$cli_page" || fail "velmora-cli(1) has no $sub command"
+    for option in $(HOME="$prefix" "$prefix/bin/velmora-cli" "$sub" --help | sed -n 's/^  \(-[^ ]*\).*/\1/p' | tr ',' ' '); do
+        grep -q -- "$option" <<<"$cli_page" || fail "velmora-cli(1) lacks $sub's $option"
+    done
+done
 for user in "${users[@]}"; do
     home="$prefix/home-$user"
     mkdir -p "$home"
