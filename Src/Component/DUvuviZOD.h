@@ -303,8 +303,12 @@ class TCustomDUvuviZOD {
     bool FPreviewBitmap = false;
     TAVProbe FAVProbe;
     TFFmpegList FTasks;
-    TFFmpeg* FHeldInput = nullptr;      // the task whose input AddTask left open
-    mutable std::recursive_mutex FLock; // serialises the log, progress and terminate events
+    TFFmpeg* FHeldInput = nullptr; // the task whose input AddTask left open
+    // Serialises the log, progress and terminate events: the events of tasks running at once reach
+    // the handlers one at a time. Re-entrant because a handler may call back into the component
+    // (stop the run, read a task); a handler must not open media or clear tasks, since that takes
+    // CodecLock, which a thread takes before this lock when a codec's log line is delivered.
+    mutable std::recursive_mutex FLock;
     int FTerminatedCount = 0;
     int FPendingStarts = 0;
     // Library log deliveries in progress (guarded by the registry lock); the destructor waits

@@ -138,7 +138,10 @@ class TCustomPlayer {
     TCoreEvents FCoreEvents{*this};
     std::atomic<bool> FDestroying{false};
     std::atomic<TPlayContext*> FPlayContext{nullptr};
-    std::recursive_mutex FContextLock; // held by every caller-side use of the context and by its release
+    // Held by every caller-side use of the context and by its release. Re-entrant: on the main
+    // thread a pause that waits for a seek to land keeps running the main thread's queued calls,
+    // and one of those may come back into the player (a position handler asking for the picture).
+    std::recursive_mutex FContextLock;
     std::thread FPlayThread;
     std::atomic<bool> FPlayThreadDone{false};
     TVideoHost* FWindow = nullptr;

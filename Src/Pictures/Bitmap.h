@@ -34,5 +34,7 @@ class TBitmap {
     int FHeight = 0;
     int FStride = 0;
     std::vector<uint8_t> FData;
+    // Held by the engine and the player around a hook handler's call; re-entrant like a canvas
+    // lock, since the handler may lock the bitmap again while it draws.
     std::recursive_mutex FCanvas;
 };
