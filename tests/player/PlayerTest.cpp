@@ -258,11 +258,21 @@ struct TTimerCounting {
 
 // How often the process's threads but the calling one went to sleep: their voluntary context
 // switches (being preempted by whatever else runs on the machine is not counted).
+// The sound device's threads (SDL's audio thread and the sound library's own) wake as often as the
+// device asks for sound, playing or paused, and on a sound server that depends on the server and
+// its other clients; the player's own threads are the ones that must rest.
+bool IsSoundDeviceThread(const std::string& name) {
+    return name.rfind("SDLAudio", 0) == 0 || name == "threaded-ml" || name.rfind("Pulse", 0) == 0;
+}
+
 long PlayerThreadWakeups() {
     const std::string self = std::to_string(gettid());
     long total = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         if (task.path().filename() == self) continue;
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (IsSoundDeviceThread(name)) continue;
         std::ifstream status(task.path() / "status");
         std::string line;
         while (std::getline(status, line))
@@ -305,11 +315,10 @@ TEST_P(PausedPlayerTest, RestsUntilTheResume) {
     // no refresh is armed while paused: a display looking for pictures every 20 ms arms 50 in a
     // second, every millisecond hundreds
     EXPECT_EQ(TimersArmed.load(), 0);
-    // What still wakes: the sound device thread (about 45 a second with SDL's dummy driver; on
-    // the sound server the sound library's own thread wakes for every request too, about 200 in
-    // all) and the event loop's look for SDL's own events (10). A read thread looking at its full
-    // queues every 10 ms adds 100.
-    EXPECT_LT(woken, std::getenv("VELMORA_SOUND_SERVER") ? 260 : 120);
+    // What still wakes besides the sound device: the event loop's look for SDL's own events and
+    // the read thread, 15 to 30 a second each. A read thread looking at its full queues every
+    // 10 ms adds 100.
+    EXPECT_LT(woken, 80);
 
     // the resume moves the pictures and the position again
     const int64_t position = events.Positions().back();
