@@ -2,7 +2,7 @@
 
 #include "FormControls.h"
 #include "JobListView.h"
-#include "PreviewPane.h"
+#include "TrackBars.h"
 #include "PreviewTime.h"
 #include "ThemeManager.h"
 #include "TrimEditing.h"
