@@ -18,10 +18,10 @@
 
 namespace {
 
-const QString ZeroTime = QStringLiteral("00:00:00");
+const QString ZeroTime = QString::fromLatin1(StoppedTimeText);
 
 QString TimeLabel(int64_t microseconds) {
-    return QString::fromStdString(PreviewTimeText(RoundedSeconds(microseconds)));
+    return QString::fromStdString(PreviewTimeLabel(microseconds));
 }
 
 } // namespace

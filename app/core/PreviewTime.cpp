@@ -15,6 +15,10 @@ int64_t RoundedSeconds(int64_t microseconds) {
     return microseconds >= 0 ? (microseconds + 500000) / 1000000 : -((-microseconds + 500000) / 1000000);
 }
 
+std::string PreviewTimeLabel(int64_t microseconds) {
+    return PreviewTimeText(RoundedSeconds(microseconds));
+}
+
 int SelectionEnd(int maximum, int64_t pts, int64_t duration) {
     if (maximum <= 0 || pts <= 0 || duration <= 0) return 0;
     if (pts >= duration) return maximum;

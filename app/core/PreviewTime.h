@@ -1,5 +1,6 @@
-// The preview pane's times and position bar: the elapsed and total time texts, the selection that
-// shows how far playback got, and the position a bar value asks for.
+// The times and position bar of the windows that play (the preview pane, the trim editor): the
+// elapsed and total time texts, the selection that shows how far playback got, and the position a
+// bar value asks for.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,13 @@ std::string PreviewTimeText(int64_t seconds);
 
 // Microseconds as whole seconds, rounded to the nearest (halves away from zero).
 int64_t RoundedSeconds(int64_t microseconds);
+
+// A position or duration in microseconds as the time labels of the windows that play show it:
+// the nearest whole second as PreviewTimeText writes it.
+std::string PreviewTimeLabel(int64_t microseconds);
+
+// What those labels read while nothing plays (a stop, the end of a file).
+inline constexpr const char* StoppedTimeText = "00:00:00";
 
 // The selection end of a bar of `maximum` for a position: maximum × pts div duration, at most
 // `maximum`; 0 while the position or the duration is not positive.

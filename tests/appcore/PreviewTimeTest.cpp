@@ -27,6 +27,24 @@ TEST(PreviewTime, MicrosecondsRoundToTheNearestSecond) {
     EXPECT_EQ(RoundedSeconds(-1500000), -2);
 }
 
+TEST(PreviewTime, LabelsShowTheNearestWholeSecond) {
+    const struct {
+        int64_t Microseconds;
+        const char* Text;
+    } cases[] = {{0, "0:00:00"},
+                 {499999, "0:00:00"},
+                 {500000, "0:00:01"},
+                 {2037000, "0:00:02"},
+                 // an hour less a few tenths rounds up into the hours
+                 {3599600000, "1:00:00"},
+                 // a report before the start (a negative pts) reads as the start
+                 {-1600000, "0:00:00"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PreviewTimeLabel(c.Microseconds), c.Text) << c.Microseconds;
+    // the stopped text is not one a position can give: the user tells a stopped file from one at 0
+    EXPECT_NE(PreviewTimeLabel(0), StoppedTimeText);
+}
+
 TEST(PreviewTime, TheSelectionFollowsThePositionWithinTheBar) {
     const struct {
         int Maximum;
