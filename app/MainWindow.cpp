@@ -96,9 +96,8 @@ TfrmMain::TfrmMain(TAppLocations locations, QWidget* parent)
 
     ApplyTheme(StoredThemeIndex(FGlobal->Settings()));
 
-    const std::wstring libraryFolder = FGlobal->LibraryFolder();
-    if (!FPlayer.AVLibLoaded() && !FPlayer.LoadAVLib(libraryFolder))
-        FLog->appendPlainText(Text(FPlayer.LastErrMsg()));
+    // a library that does not load is logged by the preview's session
+    FPreview->Session().LoadLibraries();
     FBinding->Attach(FConverter, &FConvertFrame);
     connect(FBinding, &TMediaBinding::Progress, this, &TfrmMain::ConvertProgress);
     connect(FBinding, &TMediaBinding::Terminated, this, &TfrmMain::ConvertTerminated);
@@ -142,13 +141,17 @@ TfrmMain::~TfrmMain() {
     FBinding->Detach();
 }
 
+ZIRAvezed& TfrmMain::Player() {
+    return FPreview->Session().Player();
+}
+
 QString TfrmMain::ExecutableFile(const QString& relative) const {
     return QString::fromStdWString(FGlobal->ExecutableFolder()) + QLatin1Char('/') + relative;
 }
 
 void TfrmMain::BuildPreviewGroup() {
     FPreview = new TPreviewPane(
-        FPlayer, *FGlobal, FPrompts, FJobList, [this](const QString& text) { FLog->appendPlainText(text); },
+        *FBinding, *FGlobal, FPrompts, FJobList, [this](const QString& text) { FLog->appendPlainText(text); },
         this);
     FLayout->Place(FPreview, QRect(511, 113, 232, 315), {ListShare, 0, PreviewShare, 1});
     FVolume = FPreview->VolumeSlider();
@@ -276,7 +279,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     FFormat->HideList();
     FBinding->Detach();
     FConverter.StopConvert();
-    FPlayer.Stop(true);
+    FPreview->Session().Stop(true);
     event->accept();
 }
 

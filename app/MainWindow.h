@@ -71,7 +71,8 @@ class TfrmMain : public QWidget {
     QSlider* VolumeSlider() const { return FVolume; }
     QCheckBox* MuteBox() const { return FMute; }
     TPreviewPane* Preview() const { return FPreview; }
-    ZIRAvezed& Player() { return FPlayer; }
+    // the preview pane's player
+    ZIRAvezed& Player();
     QPlainTextEdit* LogMemo() const { return FLog; }
     QMenu* SkinMenu() const { return FSkinMenu; }
     QMenu* EditMenu() const { return FEditMenu; }
@@ -163,7 +164,6 @@ class TfrmMain : public QWidget {
 
     std::unique_ptr<TGlobalObject> FGlobal;
     TDUvuviZOD FConverter;
-    ZIRAvezed FPlayer;
     TMessagePrompts FPrompts;
     TMediaBinding* FBinding;
 

@@ -69,7 +69,7 @@ void TfrmMain::CropClick() {
 }
 
 TfrmTrim* TfrmMain::TrimEditor() {
-    if (!FTrim) FTrim = new TfrmTrim(*FGlobal, this);
+    if (!FTrim) FTrim = new TfrmTrim(*FGlobal, *FBinding, this);
     return FTrim;
 }
 

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <utility>
+
 TMediaBinding::TMediaBinding(QObject* parent) : QObject(parent) {
     qRegisterMetaType<TProgressInfo>();
     HandMainThreadCallsToQt();
@@ -43,4 +45,8 @@ void TMediaBinding::Detach() {
     FComponent->OnLog = nullptr;
     FComponent->OnCustomHook = nullptr;
     FComponent = nullptr;
+}
+
+void TMediaBinding::Post(QObject* receiver, std::function<void()> call) const {
+    QMetaObject::invokeMethod(receiver, std::move(call), Qt::QueuedConnection);
 }

@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 struct TProgressInfo {
     int Index = -1;
     int FrameNumber = 0;
@@ -37,6 +39,11 @@ class TMediaBinding : public QObject {
     void Attach(TCustomDUvuviZOD& component, TConvertFrame* frame = nullptr);
     // Clears the handlers again (the component may outlive the window that listened).
     void Detach();
+
+    // Runs `call` on the GUI thread when its event loop gets there: from any thread (a player's,
+    // a reader's), never waiting. The call is dropped when `receiver` is destroyed first; the
+    // caller makes sure `receiver` is not being destroyed while it posts.
+    void Post(QObject* receiver, std::function<void()> call) const;
 
   signals:
     void Progress(const TProgressInfo& info);

@@ -11,8 +11,8 @@
 #include "VideoPanel.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 
@@ -26,12 +26,13 @@ QString TimeLabel(int64_t microseconds) {
 
 } // namespace
 
-TPreviewPane::TPreviewPane(ZIRAvezed& player, const TGlobalObject& global, TUserPrompts& prompts,
+TPreviewPane::TPreviewPane(TMediaBinding& binding, const TGlobalObject& global, TUserPrompts& prompts,
                            TJobListView* jobs, TLogSink log, QWidget* parent)
-    : QGroupBox(QStringLiteral("Preview"), parent), FPlayer(player), FGlobal(global), FPrompts(prompts),
-      FJobs(jobs), FLog(std::move(log)) {
+    : QGroupBox(QStringLiteral("Preview"), parent), FGlobal(global), FPrompts(prompts), FJobs(jobs),
+      FLog(std::move(log)) {
     setObjectName(QStringLiteral("grpPreview"));
-    FPanel = new TVideoPanel(this);
+    FSession = new TPlayerSession(binding, FGlobal.LibraryFolder(), this);
+    FPanel = FSession->Panel();
     FPanel->setObjectName(QStringLiteral("pan1"));
     // The picture area takes the room the pane gains; the controls keep to its foot.
     auto* layout = new TDesignLayout(this, QSize(232, 315));
@@ -93,26 +94,11 @@ TPreviewPane::TPreviewPane(ZIRAvezed& player, const TGlobalObject& global, TUser
     connect(FMute, &QCheckBox::toggled, this, &TPreviewPane::ckMuteClick);
     connect(volume, &QSlider::valueChanged, this, &TPreviewPane::trcVolumeChange);
     connect(volume, &TTrackBar::MouseUp, this, &TPreviewPane::trcVolumeMouseUp);
-    connect(FPanel, &TVideoPanel::Resized, this, [this](int width, int height) {
-        if (FPreviewPanel) FPlayer.SetScreenSize(width, height);
-    });
-
-    FPlayer.OnFileOpen = [this](TCustomPlayer*, int64_t duration, int frameWidth, int frameHeight,
-                                int& screenWidth, int& screenHeight) {
-        FFPlayerFileOpen(duration, frameWidth, frameHeight, screenWidth, screenHeight);
-    };
-    // handed to the GUI thread by the player's hand-over
-    FPlayer.OnPosition = [this](TCustomPlayer*, int64_t pts) { FFPlayerPosition(pts); };
-    FPlayer.OnLog = [this](TCustomPlayer*, TLogType, const std::string& message) {
-        FLog(QString::fromStdString(message));
-    };
-    // on the player's thread: the state goes to the GUI thread as a copy, one end report in flight
-    FPlayer.OnState = [this](TCustomPlayer*, TPlayState state) {
-        if (state != psEnd || FEndPosted.exchange(true)) return;
-        const int generation = FGeneration;
-        QMetaObject::invokeMethod(
-            this, [this, state, generation] { FFPlayerState(state, generation); }, Qt::QueuedConnection);
-    };
+    connect(FSession, &TPlayerSession::Opened, this, &TPreviewPane::FFPlayerFileOpen);
+    connect(FSession, &TPlayerSession::Position, this, &TPreviewPane::FFPlayerPosition);
+    connect(FSession, &TPlayerSession::Ended, this, &TPreviewPane::FFPlayerEnded);
+    connect(FSession, &TPlayerSession::Error, this, [this](const QString& message) { FLog(message); });
+    connect(FSession, &TPlayerSession::Log, this, [this](const QString& text) { FLog(text); });
     ShowLook(false, false);
     FBar->setEnabled(false);
 }
@@ -125,7 +111,7 @@ void TPreviewPane::PrepareForShow() {
     FPlayAfterAdd = false;
     const TIniFile settings = FGlobal.Settings();
     FVolume->setValue(StoredVolume(settings));
-    FPlayer.SetAudioVolume(static_cast<TAudioVolume>(FVolume->value()));
+    FSession->Player().SetAudioVolume(static_cast<TAudioVolume>(FVolume->value()));
     if (const std::optional<bool> mute = StoredMute(settings)) FMute->setChecked(*mute);
 }
 
@@ -147,14 +133,11 @@ void TPreviewPane::imgbtnPlayClick() {
         FPaused = false;
         FStopped = false;
         ShowLook(true, false);
-        FPlayer.Resume();
+        FSession->Resume();
         return;
     }
-    if (!FPlayer.AVLibLoaded() && !FPlayer.LoadAVLib(FGlobal.LibraryFolder())) {
-        FLog(QString::fromStdString(FPlayer.LastErrMsg()));
-        return;
-    }
-    FPreviewPanel = FPanel;
+    // a library that does not load is logged by the session's Error
+    if (!FSession->LoadLibraries()) return;
     if (FJobs->JobCount() == 0) {
         FPlayAfterAdd = true;
         emit AddFilesWanted();
@@ -165,14 +148,8 @@ void TPreviewPane::imgbtnPlayClick() {
         row = 0;
         FJobs->SelectRow(row);
     }
-    // the last file's threads end first, so whatever they still report belongs to it
-    FPlayer.Stop(true);
-    ++FGeneration;
-    FEndPosted = false;
-    FPanel->Clear();
     // a file that does not open leaves the playing look with nothing moving; the hidden log says why
-    if (!FPlayer.Open(FJobs->Job(row)->Record.SourceFile, FPanel))
-        FLog(QString::fromStdString(FPlayer.LastErrMsg()));
+    FSession->Open(FJobs->Job(row)->Record.SourceFile);
     FStopped = false;
     FPaused = false;
     FBar->setEnabled(true);
@@ -181,7 +158,7 @@ void TPreviewPane::imgbtnPlayClick() {
 
 void TPreviewPane::imgbtnPauseClick() {
     if (FPaused || FStopped) return;
-    FPlayer.Pause();
+    FSession->Pause();
     FPaused = true;
     FStopped = false;
     ShowLook(true, true);
@@ -189,7 +166,7 @@ void TPreviewPane::imgbtnPauseClick() {
 
 void TPreviewPane::imgbtnStopClick() {
     if (FStopped) return;
-    FPlayer.Stop(true);
+    FSession->Stop(true);
     ResetBar();
     FStopped = true;
     FPaused = false;
@@ -199,7 +176,8 @@ void TPreviewPane::imgbtnStopClick() {
 
 void TPreviewPane::StopPreview() {
     imgbtnStopClick();
-    FPlayer.Stop(true);
+    // also a file left open at its start after its end
+    FSession->Stop(true);
 }
 
 void TPreviewPane::PlayRow(int row) {
@@ -217,14 +195,9 @@ void TPreviewPane::FilesAdded() {
     if (FJobs->JobCount() > 0) imgbtnPlayClick();
 }
 
-void TPreviewPane::FFPlayerFileOpen(int64_t duration, int frameWidth, int frameHeight, int& screenWidth,
-                                    int& screenHeight) {
-    FLog(QString::fromStdString(FPlayer.Probe.InfoText()));
+void TPreviewPane::FFPlayerFileOpen(int64_t duration, int frameWidth, int frameHeight) {
+    FLog(QString::fromStdString(FSession->Player().Probe.InfoText()));
     FLog(QString::asprintf("duration: %f, frame size: %dx%d", duration / 1000000.0, frameWidth, frameHeight));
-    if (FPreviewPanel) {
-        screenWidth = FPreviewPanel->width();
-        screenHeight = FPreviewPanel->height();
-    }
     FPreviewDuration = duration;
     FPTS->setText(TimeLabel(duration));
     FBar->StartFile(duration > 0);
@@ -233,8 +206,7 @@ void TPreviewPane::FFPlayerFileOpen(int64_t duration, int frameWidth, int frameH
 void TPreviewPane::FFPlayerPosition(int64_t pts) {
     // a file left open at its start after its end still reports; the stopped look stays at 0
     if (FStopped) return;
-    if (pts > 0 && FPreviewDuration > 0)
-        FBar->SetSelection(0, SelectionEnd(FBar->maximum(), pts, FPreviewDuration));
+    FBar->ShowPosition(pts, FPreviewDuration);
     // reported with every picture; the text changes once a second
     if (const int64_t seconds = RoundedSeconds(pts); seconds != FTimeSeconds) {
         FTimeSeconds = seconds;
@@ -242,12 +214,8 @@ void TPreviewPane::FFPlayerPosition(int64_t pts) {
     }
 }
 
-void TPreviewPane::FFPlayerState(TPlayState state, int generation) {
-    FEndPosted = false;
-    if (state != psEnd || generation != FGeneration || FStopped) return;
-    // the file stays open, paused at its start; the next Play opens it anew
-    FPlayer.Seek(0);
-    FPlayer.Pause();
+void TPreviewPane::FFPlayerEnded() {
+    // the session leaves the file open, paused at its start; the next Play opens it anew
     FPaused = false;
     FStopped = true;
     ShowLook(false, false);
@@ -257,16 +225,16 @@ void TPreviewPane::FFPlayerState(TPlayState state, int generation) {
 void TPreviewPane::trcPreviewChange() {
     if (QGuiApplication::mouseButtons() & Qt::LeftButton) return;
     const int64_t target = BarSeekTarget(FPreviewDuration, FBar->value(), FBar->maximum());
-    if (target > 0) FPlayer.Seek(target);
+    if (target > 0) FSession->Seek(target);
 }
 
 void TPreviewPane::ckMuteClick() {
-    FPlayer.SetMute(FMute->isChecked());
+    FSession->Player().SetMute(FMute->isChecked());
     FGlobal.Settings().WriteInteger("settings", "mute", FMute->isChecked() ? 1 : 0);
 }
 
 void TPreviewPane::trcVolumeChange() {
-    FPlayer.SetAudioVolume(static_cast<TAudioVolume>(FVolume->value()));
+    FSession->Player().SetAudioVolume(static_cast<TAudioVolume>(FVolume->value()));
 }
 
 void TPreviewPane::trcVolumeMouseUp() {
@@ -274,7 +242,7 @@ void TPreviewPane::trcVolumeMouseUp() {
 }
 
 void TPreviewPane::imgbtnSnapClick() {
-    const TBitmap& frame = FPlayer.CurrentFrame();
+    const TBitmap& frame = FSession->Player().CurrentFrame();
     if (frame.Width() <= 0) return;
     TBitmap full;
     full.Assign(frame);

@@ -3,14 +3,13 @@
 // handlers that drive the preview player.
 #pragma once
 
-#include "FFPlay/Player.h"
 #include "GlobalObject.h"
+#include "PlayerSession.h"
 #include "TrackBars.h"
 #include "UserPrompts.h"
 
 #include <QGroupBox>
 
-#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -18,15 +17,17 @@ class QCheckBox;
 class QLabel;
 class QToolButton;
 class TJobListView;
+class TMediaBinding;
 class TVideoPanel;
 
 class TPreviewPane : public QGroupBox {
     Q_OBJECT
   public:
     using TLogSink = std::function<void(const QString& text)>;
-    // The pane drives `player` and shows the files of `jobs`; library and file texts go to `log`.
-    TPreviewPane(ZIRAvezed& player, const TGlobalObject& global, TUserPrompts& prompts, TJobListView* jobs,
-                 TLogSink log, QWidget* parent = nullptr);
+    // The pane plays the files of `jobs` in a player session of its own, its reports brought over
+    // by `binding`; library and file texts go to `log`.
+    TPreviewPane(TMediaBinding& binding, const TGlobalObject& global, TUserPrompts& prompts,
+                 TJobListView* jobs, TLogSink log, QWidget* parent = nullptr);
 
     // The stopped look of a window that shows, with the stored volume and mute.
     void PrepareForShow();
@@ -37,6 +38,7 @@ class TPreviewPane : public QGroupBox {
     // The end of the add-files action: plays when Play found the list empty.
     void FilesAdded();
 
+    TPlayerSession& Session() { return *FSession; }
     TVideoPanel* VideoPanel() const { return FPanel; }
     TPositionBar* PositionBar() const { return FBar; }
     QSlider* VolumeSlider() const { return FVolume; }
@@ -60,15 +62,14 @@ class TPreviewPane : public QGroupBox {
     void AddFilesWanted();
 
   private:
-    void FFPlayerFileOpen(int64_t duration, int frameWidth, int frameHeight, int& screenWidth,
-                          int& screenHeight);
+    void FFPlayerFileOpen(int64_t duration, int frameWidth, int frameHeight);
     void FFPlayerPosition(int64_t pts);
-    // psEnd, on the GUI thread; `generation` names the opening it belongs to
-    void FFPlayerState(TPlayState state, int generation);
+    // the file ended and rests at its start
+    void FFPlayerEnded();
     void ShowLook(bool playing, bool paused);
     void ResetBar();
 
-    ZIRAvezed& FPlayer;
+    TPlayerSession* FSession;
     const TGlobalObject& FGlobal;
     TUserPrompts& FPrompts;
     TJobListView* FJobs;
@@ -89,9 +90,5 @@ class TPreviewPane : public QGroupBox {
     bool FPaused = false;
     int64_t FPreviewDuration = 0;
     std::optional<int64_t> FTimeSeconds; // the whole seconds the elapsed label shows; none at 00:00:00
-    TVideoPanel* FPreviewPanel = nullptr;
     bool FPlayAfterAdd = false;
-    // one per opening, so that an end reported for an earlier file is not taken for this one's
-    std::atomic<int> FGeneration{0};
-    std::atomic<bool> FEndPosted{false};
 };

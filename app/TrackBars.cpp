@@ -1,5 +1,7 @@
 #include "TrackBars.h"
 
+#include "PreviewTime.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -40,6 +42,10 @@ void TPositionBar::Rewind() {
     setValue(0);
     SetSelection(0, 0);
     setEnabled(false);
+}
+
+void TPositionBar::ShowPosition(int64_t pts, int64_t duration) {
+    if (pts > 0 && duration > 0) SetSelection(0, ::SelectionEnd(maximum(), pts, duration));
 }
 
 void TPositionBar::SetSelection(int start, int end) {

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <cstdint>
 #include <optional>
 
 // A horizontal track bar that reports the release of a mouse button on it.
@@ -39,6 +40,9 @@ class TPositionBar : public TTrackBar {
     void StartFile(bool seekable);
     // Back to the start with no band, disabled: the look of a preview that ended or stopped.
     void Rewind();
+    // The band from the start to `pts` of a file of `duration` (microseconds), as a position report
+    // moves it; left as it is while either is not positive.
+    void ShowPosition(int64_t pts, int64_t duration);
 
   protected:
     bool event(QEvent* event) override;

@@ -2,9 +2,9 @@
 
 #include "FormControls.h"
 #include "JobListView.h"
-#include "TrackBars.h"
 #include "PreviewTime.h"
 #include "ThemeManager.h"
+#include "TrackBars.h"
 #include "TrimEditing.h"
 #include "VideoPanel.h"
 #include "WindowPlacement.h"
@@ -32,8 +32,11 @@ QString TimeLabel(int64_t microseconds) {
 
 } // namespace
 
-TfrmTrim::TfrmTrim(const TGlobalObject& global, QWidget* owner) : QDialog(owner), FGlobal(global) {
+TfrmTrim::TfrmTrim(const TGlobalObject& global, TMediaBinding& binding, QWidget* owner)
+    : QDialog(owner), FGlobal(global) {
     setObjectName(QStringLiteral("frmTrim"));
+    // made before the panel, so that it stops the player before the panel goes
+    FSession = new TPlayerSession(binding, FGlobal.LibraryFolder(), this);
     setWindowTitle(QStringLiteral("Trim"));
     setFixedSize(615, 435);
 
@@ -47,7 +50,7 @@ TfrmTrim::TfrmTrim(const TGlobalObject& global, QWidget* owner) : QDialog(owner)
     sourceCaption->resize(std::max(92, sourceCaption->minimumSizeHint().width()), 18);
     FSourceName = label(QString(), "lblSourceName", QRect(110, 10, 493, 18), nullptr);
 
-    FPreview = new TVideoPanel(this);
+    FPreview = FSession->Panel();
     FPreview->setObjectName(QStringLiteral("imgPreview"));
     FPreview->setGeometry(12, 36, 372, 260);
     FBar = new TPositionBar(this);
@@ -138,24 +141,11 @@ TfrmTrim::TfrmTrim(const TGlobalObject& global, QWidget* owner) : QDialog(owner)
     connect(byDefault, &QPushButton::clicked, this, &TfrmTrim::btnResetClick);
     connect(ok, &QPushButton::clicked, this, &TfrmTrim::btnOkClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(FPreview, &TVideoPanel::Resized, this,
-            [this](int width, int height) { FFPlayer.SetScreenSize(width, height); });
-
-    FFPlayer.OnFileOpen = [this](TCustomPlayer*, int64_t duration, int, int, int& screenWidth,
-                                 int& screenHeight) {
-        FFPlayerFileOpen(duration, screenWidth, screenHeight);
-    };
-    // handed to the GUI thread by the player's hand-over
-    FFPlayer.OnPosition = [this](TCustomPlayer*, int64_t pts) { FFPlayerPosition(pts); };
-    // on the player's thread: the end goes to the GUI thread as a copy, one report in flight
-    FFPlayer.OnState = [this](TCustomPlayer*, TPlayState state) {
-        if (state != psEnd || FEndPosted.exchange(true)) return;
-        const int generation = FGeneration;
-        QMetaObject::invokeMethod(
-            this, [this, state, generation] { FFPlayerState(state, generation); }, Qt::QueuedConnection);
-    };
+    connect(FSession, &TPlayerSession::Opened, this, [this](qint64 duration) { FFPlayerFileOpen(duration); });
+    connect(FSession, &TPlayerSession::Position, this, &TfrmTrim::FFPlayerPosition);
+    connect(FSession, &TPlayerSession::Ended, this, &TfrmTrim::FFPlayerEnded);
     // a folder without the libraries is tried again when the window shows
-    if (!FFPlayer.AVLibLoaded()) FFPlayer.LoadAVLib(FGlobal.LibraryFolder());
+    FSession->LoadLibraries();
 }
 
 int TfrmTrim::ShowFor(TJobItem* item) {
@@ -183,14 +173,8 @@ void TfrmTrim::OpenFile() {
     const TlvFilesRecord& record = FItem->Record;
     SetElidedText(FSourceName, QString::fromStdWString(EditorSourceName(record.SourceFile)));
     FSourceName->setToolTip(QString::fromStdWString(record.SourceFile));
-    // the last file's threads end first, so whatever they still report belongs to it
-    FFPlayer.Stop(true);
-    ++FGeneration;
-    FEndPosted = false;
-    FPreview->Clear();
     // a file that does not open leaves the window without a picture; the fields still work
-    const bool opened = (FFPlayer.AVLibLoaded() || FFPlayer.LoadAVLib(FGlobal.LibraryFolder())) &&
-                        FFPlayer.Open(record.SourceFile, FPreview);
+    const bool opened = FSession->LoadLibraries() && FSession->Open(record.SourceFile);
     FPlay->setEnabled(false);
     FPause->setEnabled(opened);
     FBar->setEnabled(opened);
@@ -211,7 +195,7 @@ void TfrmTrim::OpenFile() {
 }
 
 void TfrmTrim::done(int result) {
-    FFPlayer.Stop(false);
+    FSession->Stop(false);
     FStills.Close();
     FStillsOpen = false;
     // the row may go while the window is hidden
@@ -219,9 +203,7 @@ void TfrmTrim::done(int result) {
     QDialog::done(result);
 }
 
-void TfrmTrim::FFPlayerFileOpen(int64_t duration, int& screenWidth, int& screenHeight) {
-    screenWidth = FPreview->width();
-    screenHeight = FPreview->height();
+void TfrmTrim::FFPlayerFileOpen(int64_t duration) {
     FDurationUs = duration;
     FDurationMs = (duration + 500) / 1000;
     FLength->setText(TimeLabel(duration));
@@ -231,15 +213,12 @@ void TfrmTrim::FFPlayerFileOpen(int64_t duration, int& screenWidth, int& screenH
 
 void TfrmTrim::FFPlayerPosition(int64_t pts) {
     FPTS->setText(TimeLabel(pts));
-    if (pts > 0 && FDurationUs > 0) FBar->SetSelection(0, SelectionEnd(FBar->maximum(), pts, FDurationUs));
+    FBar->ShowPosition(pts, FDurationUs);
 }
 
-void TfrmTrim::FFPlayerState(TPlayState state, int generation) {
-    FEndPosted = false;
-    if (state != psEnd || generation != FGeneration || !isVisible()) return;
+void TfrmTrim::FFPlayerEnded() {
+    // the session leaves the file open, paused at its start: Play goes on from there
     FBar->Rewind();
-    FFPlayer.Seek(0);
-    FFPlayer.Pause();
     FPlay->setEnabled(true);
     FPause->setEnabled(false);
     FPTS->setText(ZeroTime);
@@ -248,18 +227,18 @@ void TfrmTrim::FFPlayerState(TPlayState state, int generation) {
 
 void TfrmTrim::trcPreviewChange() {
     if (QGuiApplication::mouseButtons() & Qt::LeftButton) return;
-    FFPlayer.Seek(FDurationUs * FBar->value() / std::max(1, FBar->maximum()));
+    FSession->Seek(FDurationUs * FBar->value() / std::max(1, FBar->maximum()));
 }
 
 void TfrmTrim::imgbtnPlayClick() {
-    FFPlayer.Resume();
+    FSession->Resume();
     FPlay->setEnabled(false);
     FPause->setEnabled(true);
     FBar->setEnabled(true);
 }
 
 void TfrmTrim::imgbtnpauseClick() {
-    FFPlayer.Pause();
+    FSession->Pause();
     FPause->setEnabled(false);
     FPlay->setEnabled(true);
 }
@@ -365,8 +344,9 @@ void TfrmTrim::btnResetClick() {
 int64_t TfrmTrim::ShownPosition() {
     int64_t pts = -1;
     // the picture on screen when there is one, else the clock (a file without video)
-    if (FFPlayer.CurrentFrame(pts).Width() > 0 && pts >= 0) return pts;
-    return FFPlayer.CurrentPosition();
+    ZIRAvezed& player = FSession->Player();
+    if (player.CurrentFrame(pts).Width() > 0 && pts >= 0) return pts;
+    return player.CurrentPosition();
 }
 
 void TfrmTrim::btnSetStartClick() {

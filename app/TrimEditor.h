@@ -3,13 +3,12 @@
 // "Trimmed Length" column.
 #pragma once
 
-#include "Probe/AVProbe.h"
-#include "FFPlay/Player.h"
 #include "GlobalObject.h"
+#include "PlayerSession.h"
+#include "Probe/AVProbe.h"
 
 #include <QDialog>
 
-#include <atomic>
 #include <cstdint>
 
 class QLabel;
@@ -17,18 +16,20 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class TJobItem;
+class TMediaBinding;
 class TPositionBar;
 class TVideoPanel;
 
 class TfrmTrim : public QDialog {
     Q_OBJECT
   public:
-    TfrmTrim(const TGlobalObject& global, QWidget* owner);
+    // The file plays in a player session of the window's own, its reports brought over by `binding`.
+    TfrmTrim(const TGlobalObject& global, TMediaBinding& binding, QWidget* owner);
 
     // Shows the window modally for a job row; null shows nothing.
     int ShowFor(TJobItem* item);
 
-    ZIRAvezed& Player() { return FFPlayer; }
+    ZIRAvezed& Player() { return FSession->Player(); }
     int64_t StartMs() const { return FStartMs; }
     int64_t EndMs() const { return FEndMs; }
     int64_t DurationMs() const { return FDurationMs; }
@@ -52,9 +53,10 @@ class TfrmTrim : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void FFPlayerFileOpen(int64_t duration, int& screenWidth, int& screenHeight);
+    void FFPlayerFileOpen(int64_t duration);
     void FFPlayerPosition(int64_t pts);
-    void FFPlayerState(TPlayState state, int generation);
+    // the file ended and rests at its start
+    void FFPlayerEnded();
     void OpenFile();
     void ShowField(QLineEdit* field, int64_t ms);
     // the six digit places of a field, blanks where nothing was typed
@@ -68,7 +70,7 @@ class TfrmTrim : public QDialog {
     void ShowStill(QLabel* still, int64_t positionUs);
 
     const TGlobalObject& FGlobal;
-    ZIRAvezed FFPlayer;
+    TPlayerSession* FSession;
     TJobItem* FItem = nullptr;
 
     QLabel* FSourceName;
@@ -93,6 +95,4 @@ class TfrmTrim : public QDialog {
     int64_t FDurationUs = 0;
     // a warning's focus change must not check the field again
     bool FWarning = false;
-    std::atomic<int> FGeneration{0};
-    std::atomic<bool> FEndPosted{false};
 };
