@@ -2,6 +2,7 @@
 
 #include "FormControls.h"
 #include "JobListView.h"
+#include "Libraries/FFmpegLoader.h"
 #include "TrackBars.h"
 #include "RectTracker.h"
 #include "ThemeManager.h"
@@ -251,15 +252,11 @@ bool TfrmCrop::OpenSource() {
     FVideoWidth = FVideoHeight = 0;
     FDurationUs = 0;
     FVideoStream = -1;
-    CCAVC.ClearTasks();
     const TlvFilesRecord& record = FItem->Record;
     try {
-        if (!CCAVC.LoadAVLib(FGlobal.LibraryFolder())) return false;
-        TInputOptions options;
-        InitInputOptions(options);
-        options.FileName = record.SourceFile;
-        CCAVC.AddTask(record.SourceFile, &options);
-        TAVProbe& probe = CCAVC.AVProbe();
+        FFLoader.SetLibraryPath(FGlobal.LibraryFolder());
+        if (!FFLoader.LoadLibs(ConverterLibraries)) return false;
+        TAVProbe& probe = FProbe;
         if (!probe.LoadFile(record.SourceFile)) {
             FPreview->Fill();
             return false;
@@ -283,7 +280,7 @@ bool TfrmCrop::OpenSource() {
 }
 
 void TfrmCrop::LoadProbe() {
-    TAVProbe& probe = CCAVC.AVProbe();
+    TAVProbe& probe = FProbe;
     FFrameCopy.SetSize(0, 0);
     FPreview->Fill();
     FVideoStream = probe.FirstVideoStream();
@@ -303,7 +300,7 @@ void TfrmCrop::LoadProbe() {
 }
 
 void TfrmCrop::ShowFrameAtSlider() {
-    TAVProbe& probe = CCAVC.AVProbe();
+    TAVProbe& probe = FProbe;
     const int position = FBar->value();
     if (probe.VideoStreamCount() > 0 && FVideoStream >= 0) {
         try {
@@ -424,7 +421,7 @@ void TfrmCrop::btnDetectClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TCropMargins found;
     try {
-        const TBorderCrop bars = DetectBordersOfFile(CCAVC.AVProbe());
+        const TBorderCrop bars = DetectBordersOfFile(FProbe);
         found = {bars.Top, bars.Bottom, bars.Left, bars.Right};
     } catch (const std::exception&) {
         found = {};
@@ -466,8 +463,7 @@ void TfrmCrop::btnOkClick() {
 
 void TfrmCrop::done(int result) {
     FTimer->stop();
-    CCAVC.ClearTasks();
-    CCAVC.AVProbe().Close();
+    FProbe.Close();
     // the row may go while the window is hidden
     FItem = nullptr;
     QDialog::done(result);

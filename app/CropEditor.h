@@ -5,8 +5,8 @@
 
 #include "BorderDetection.h"
 #include "CropEditing.h"
-#include "Component/DUvuviZOD.h"
 #include "GlobalObject.h"
+#include "Probe/AVProbe.h"
 
 #include <QDialog>
 #include <QImage>
@@ -53,9 +53,10 @@ class TfrmCrop : public QDialog {
     int VideoWidth() const { return FVideoWidth; }
     int VideoHeight() const { return FVideoHeight; }
     bool SlideshowRunning() const;
-    TCustomDUvuviZOD& Component() { return CCAVC; }
+    // the probe that reads the pictures; it holds the file only while the window shows
+    TAVProbe& Probe() { return FProbe; }
 
-    // Every way out clears the component's tasks and stops the slideshow.
+    // Every way out closes the file and stops the slideshow.
     void done(int result) override;
 
   public slots:
@@ -86,7 +87,7 @@ class TfrmCrop : public QDialog {
     TScreenRect FormPicture(const TScreenRect& fitted) const;
 
     const TGlobalObject& FGlobal;
-    TDUvuviZOD CCAVC;
+    TAVProbe FProbe;
     TJobItem* FItem = nullptr;
 
     QLabel* FSourceName;

@@ -148,7 +148,7 @@ void CropEditorTest::opensWithTheRecordsCropInScreenPixels() {
         },
         true);
     // the window is kept, and closing it let go of the file
-    QCOMPARE(window->CropEditor()->Component().TaskCount(), 0);
+    QCOMPARE(window->CropEditor()->Probe().FormatContext(), nullptr);
 }
 
 void CropEditorTest::okWritesEvenSourceCropsAndTheZoomMode_data() {
