@@ -1,5 +1,6 @@
 #include "PlayerSession.h"
 
+#include "FirstPictureReader.h"
 #include "MediaBinding.h"
 #include "VideoPanel.h"
 
@@ -35,6 +36,8 @@ TPlayerSession::~TPlayerSession() {
     // Stopping still delivers the positions taken on the GUI thread; the end reports posted are
     // dropped with this object.
     blockSignals(true);
+    // the reader's last picture is posted before this returns, and dropped with this object
+    FFirstPictures.reset();
     FPlayer.Stop(true);
 }
 
@@ -48,6 +51,7 @@ bool TPlayerSession::Open(const std::wstring& fileName) {
     // the last file's threads end first, so whatever they still report belongs to it
     FPlayer.Stop(true);
     ++FOpening;
+    ++FPictureRequest;
     FEndPosted = false;
     FAtRest = false;
     FPanel->Clear();
@@ -84,4 +88,34 @@ void TPlayerSession::EndReported(int opening) {
     FPlayer.Pause();
     FAtRest = true;
     emit Ended();
+}
+
+void TPlayerSession::ShowFirstPicture(const std::wstring& fileName) {
+    // a file resting after its end gives way to the one asked for
+    if (FAtRest) Stop(true);
+    const int request = ++FPictureRequest;
+    if (!FPlayer.AVLibLoaded() && !FPlayer.LoadAVLib(FLibraryFolder)) {
+        FPanel->Clear();
+        return;
+    }
+    if (!FFirstPictures)
+        FFirstPictures =
+            std::make_unique<TFirstPictureReader>([this](int done, const TFirstPicture& picture) {
+                FBinding.Post(this, [this, done, picture] { FirstPictureRead(done, picture); });
+            });
+    FFirstPictures->Read(request, fileName);
+}
+
+void TPlayerSession::ClearPicture() {
+    if (FAtRest) Stop(true);
+    ++FPictureRequest;
+    FPanel->Clear();
+}
+
+void TPlayerSession::FirstPictureRead(int request, const TFirstPicture& picture) {
+    if (request != FPictureRequest) return;
+    if (picture.Image.isNull())
+        FPanel->Clear();
+    else
+        FPanel->ShowStill(picture.Image, picture.Aspect);
 }

@@ -12,9 +12,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+class TFirstPictureReader;
 class TMediaBinding;
+struct TFirstPicture;
 class TVideoPanel;
 
 class TPlayerSession : public QObject {
@@ -42,6 +45,13 @@ class TPlayerSession : public QObject {
     // The end was reached: the file is open, paused at its start, until it is resumed or stopped.
     bool AtRest() const { return FAtRest; }
 
+    // While nothing plays: the file's first picture in the panel, read off the GUI thread; black
+    // for a file without one. A file resting after its end is closed first. Opening a file, or a
+    // later call, drops a picture still being read.
+    void ShowFirstPicture(const std::wstring& fileName);
+    // While nothing plays: the panel black (a file resting after its end is closed).
+    void ClearPicture();
+
   signals:
     // On the GUI thread, from inside Open: the duration in microseconds (0: none to seek in) and
     // the picture's size (-1 without video).
@@ -58,14 +68,19 @@ class TPlayerSession : public QObject {
   private:
     // On the GUI thread: the end report of opening `opening`.
     void EndReported(int opening);
+    // On the GUI thread: the first picture read for request `request`.
+    void FirstPictureRead(int request, const TFirstPicture& picture);
     TMediaBinding& FBinding;
     std::wstring FLibraryFolder;
     ZIRAvezed FPlayer;
     TVideoPanel* FPanel;
+    std::unique_ptr<TFirstPictureReader> FFirstPictures;
     // One per opening and stop, so that an end reported for an earlier file is not taken for this
     // one's; read on the player's thread.
     std::atomic<int> FOpening{0};
     // one end report in flight at a time
     std::atomic<bool> FEndPosted{false};
     bool FAtRest = false;
+    // the first picture asked for last; a picture read for another is dropped
+    int FPictureRequest = 0;
 };

@@ -99,6 +99,7 @@ TPreviewPane::TPreviewPane(TMediaBinding& binding, const TGlobalObject& global, 
     connect(FSession, &TPlayerSession::Ended, this, &TPreviewPane::FFPlayerEnded);
     connect(FSession, &TPlayerSession::Error, this, [this](const QString& message) { FLog(message); });
     connect(FSession, &TPlayerSession::Log, this, [this](const QString& text) { FLog(text); });
+    connect(FJobs, &QTreeWidget::itemSelectionChanged, this, &TPreviewPane::ShowSelectedPicture);
     ShowLook(false, false);
     FBar->setEnabled(false);
 }
@@ -178,6 +179,18 @@ void TPreviewPane::StopPreview() {
     imgbtnStopClick();
     // also a file left open at its start after its end
     FSession->Stop(true);
+    // a list emptied at once reports no change of its selection
+    if (FJobs->SelectedRow() < 0) FSession->ClearPicture();
+}
+
+void TPreviewPane::ShowSelectedPicture() {
+    // a file playing or paused keeps the panel
+    if (!FStopped) return;
+    const int row = FJobs->SelectedRow();
+    if (row < 0)
+        FSession->ClearPicture();
+    else
+        FSession->ShowFirstPicture(FJobs->Job(row)->Record.SourceFile);
 }
 
 void TPreviewPane::PlayRow(int row) {

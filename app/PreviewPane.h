@@ -66,6 +66,8 @@ class TPreviewPane : public QGroupBox {
     void FFPlayerPosition(int64_t pts);
     // the file ended and rests at its start
     void FFPlayerEnded();
+    // While nothing plays: the selected row's first picture, black without a row.
+    void ShowSelectedPicture();
     void ShowLook(bool playing, bool paused);
     void ResetBar();
 

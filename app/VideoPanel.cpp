@@ -5,6 +5,7 @@
 #include <QRegion>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -126,6 +127,30 @@ QRect TVideoPanel::WholeTarget(const TShownPicture& picture) const {
     return WholePixels(Target(picture));
 }
 
+void TVideoPanel::ShowStill(const QImage& picture, double aspect) {
+    FStill = picture;
+    FStillAspect = aspect > 0 ? aspect : static_cast<double>(picture.width()) / std::max(1, picture.height());
+    FitStill();
+}
+
+void TVideoPanel::FitStill() {
+    if (FStill.isNull() || width() <= 0 || height() <= 0) return;
+    const TDisplayRect area{0, 0, width(), height()};
+    const TDisplayRect place = PictureRect(area, FStillAspect);
+    if (place.Width <= 0 || place.Height <= 0) return;
+    {
+        // nothing plays: no picture of the player's is waiting to replace it
+        std::lock_guard<std::mutex> lock(FLock);
+        FPending = {};
+    }
+    FFront.Image = FStill.scaled(place.Width, place.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_RGB32);
+    FFront.Rect = place;
+    FFront.Area = area;
+    FFront.Fresh = false;
+    update();
+}
+
 void TVideoPanel::Clear() {
     {
         std::lock_guard<std::mutex> lock(FPreparedLock);
@@ -137,6 +162,7 @@ void TVideoPanel::Clear() {
         FPending = {};
     }
     FFront = {};
+    FStill = QImage();
     update();
 }
 
@@ -146,6 +172,8 @@ void TVideoPanel::paintEvent(QPaintEvent* event) {
         if (FPending.Fresh) {
             std::swap(FFront, FPending);
             FPending.Fresh = false;
+            // the player's pictures replace a still
+            FStill = QImage();
         }
     }
     QPainter painter(this);
@@ -171,5 +199,6 @@ void TVideoPanel::paintEvent(QPaintEvent* event) {
 
 void TVideoPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    FitStill();
     emit Resized(event->size().width(), event->size().height());
 }

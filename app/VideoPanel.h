@@ -30,6 +30,11 @@ class TVideoPanel : public QWidget, public TVideoHost {
 
     // Black again until the next picture; called once the player has stopped handing pictures over.
     void Clear();
+    // A still picture while nothing plays (a file's first one), shown at `aspect` (width/height)
+    // centred between black bars, fitted again when the panel's size changes; the player's next
+    // picture or Clear replaces it. Not counted as a picture painted.
+    void ShowStill(const QImage& picture, double aspect);
+    bool ShowsStill() const { return !FStill.isNull(); }
     // Pictures painted since the panel was made, each counted once however often it is repainted.
     int PicturesPainted() const { return FPainted; }
     // Called on the player's thread after each picture is handed over (measuring tools listen).
@@ -59,6 +64,8 @@ class TVideoPanel : public QWidget, public TVideoHost {
     // pixels, else empty.
     QRectF Target(const TShownPicture& picture) const;
     QRect WholeTarget(const TShownPicture& picture) const;
+    // The still scaled into the panel as it is now.
+    void FitStill();
 
     struct TPreparedPicture {
         QImage Image;
@@ -79,8 +86,10 @@ class TVideoPanel : public QWidget, public TVideoHost {
     // the hand-over slot between the two threads
     std::mutex FLock;
     TShownPicture FPending;
-    // the GUI thread's: the picture on screen
+    // the GUI thread's: the picture on screen, and the still it was made from when it is one
     TShownPicture FFront;
+    QImage FStill;
+    double FStillAspect = 0;
     std::atomic<bool> FRepaintPosted{false};
     int FPainted = 0;
 };

@@ -1,7 +1,7 @@
 // The player session every window that plays is a view of: what it reports on the GUI thread for
 // a file that opens and plays, one that does not open, the end of a file (left open, paused at its
-// start), and reports of a file stopped or replaced since, with the real player on generated
-// fixtures.
+// start), reports of a file stopped or replaced since, and first pictures asked for while nothing
+// plays, with the real player on generated fixtures.
 #include "Application.h"
 #include "GuiTestSupport.h"
 #include "MediaBinding.h"
@@ -24,6 +24,10 @@ constexpr int PlayTimeout = 20000;
 
 std::wstring File(const char* name) {
     return Fixture(name).toStdWString();
+}
+
+bool IsBlack(QRgb pixel) {
+    return qRed(pixel) < 24 && qGreen(pixel) < 24 && qBlue(pixel) < 24;
 }
 
 // A session in a window of the preview panel's size, as a view makes it.
@@ -55,6 +59,7 @@ class PlayerSessionTest : public QObject {
     void theEndRewindsAndPauses();
     void aFileThatDoesNotOpenReportsAnError();
     void anEndReportedBeforeAStopOrANewOpenIsDropped();
+    void aFirstPictureShowsOnlyWhileNothingPlays();
 };
 
 void PlayerSessionTest::initTestCase() {
@@ -166,6 +171,56 @@ void PlayerSessionTest::anEndReportedBeforeAStopOrANewOpenIsDropped() {
         // and its own end still counts
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, PlayTimeout);
     }
+}
+
+void PlayerSessionTest::aFirstPictureShowsOnlyWhileNothingPlays() {
+    TSessionHost host;
+    TPlayerSession& session = *host.Session;
+    TVideoPanel* panel = session.Panel();
+    const auto centre = [panel] {
+        const QImage shown = panel->grab().toImage();
+        return shown.pixel(shown.width() / 2, shown.height() / 2);
+    };
+    // a picture of 720 x 400 keeps its shape: 220 x 122 between black bars
+    session.ShowFirstPicture(File("wide720x400.mkv"));
+    QTRY_VERIFY(panel->ShowsStill());
+    QVERIFY(!IsBlack(centre()));
+    const QImage wide = panel->grab().toImage();
+    QVERIFY(IsBlack(wide.pixel(110, 28)) && IsBlack(wide.pixel(110, 157)));
+    QVERIFY(!IsBlack(wide.pixel(110, 34)) || !IsBlack(wide.pixel(110, 151)));
+    QCOMPARE(panel->PicturesPainted(), 0);
+    // it follows the panel's size: as high as a wider panel, bars left and right
+    panel->resize(400, 186);
+    const QImage wider = panel->grab().toImage();
+    QVERIFY(IsBlack(wider.pixel(10, 93)) && IsBlack(wider.pixel(390, 93)));
+    QVERIFY(!IsBlack(wider.pixel(200, 93)));
+    panel->resize(220, 186);
+
+    // a file without a picture: black
+    session.ShowFirstPicture(File("audio.wav"));
+    QTRY_VERIFY(!panel->ShowsStill());
+    QVERIFY(IsBlack(centre()));
+
+    // a picture still being read when a file opens is dropped: the player's pictures are shown
+    for (int i = 0; i < 5; ++i) {
+        session.ShowFirstPicture(File("wide720x400.mkv"));
+        session.Open(File("video_only.mkv"));
+        session.Stop(true);
+        panel->Clear();
+        QTest::qWait(150);
+        QVERIFY(!panel->ShowsStill());
+    }
+
+    // a file resting after its end gives way to the picture asked for
+    QSignalSpy ended(&session, &TPlayerSession::Ended);
+    QVERIFY(session.Open(File("video_only.mkv")));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, PlayTimeout);
+    session.ShowFirstPicture(File("wide720x400.mkv"));
+    QCOMPARE(session.Player().CurrentFrame().Width(), 0);
+    QTRY_VERIFY(panel->ShowsStill());
+    session.ClearPicture();
+    QVERIFY(!panel->ShowsStill());
+    QVERIFY(IsBlack(centre()));
 }
 
 int main(int argc, char** argv) {

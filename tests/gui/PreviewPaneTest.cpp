@@ -1,7 +1,8 @@
 // The preview pane of the main window with the real player on generated fixtures: the transport
 // buttons and their looks, the end of a file, the position bar's selection and seeking, volume and
 // mute, snapshots, Play on an empty list, files that do not open, and the picture in the panel,
-// including the pictures it converts ahead as they leave the decoder.
+// including the pictures it converts ahead as they leave the decoder, and the selected row's first
+// picture while nothing plays.
 #include "Application.h"
 #include "DesktopServices.h"
 #include "Libraries/FFmpegLoader.h"
@@ -144,6 +145,7 @@ class PreviewPaneTest : public QObject {
     void thePositionBarsGrooveFollowsItsLook();
     void resettingThePositionBarSeeksNothing();
     void editorsStopThePreview();
+    void theSelectedRowsFirstPictureShowsWhileNothingPlays();
 };
 
 void PreviewPaneTest::playPauseResumeStop() {
@@ -678,6 +680,62 @@ void PreviewPaneTest::editorsStopThePreview() {
         QCOMPARE(Look(*window), StoppedLook);
         QCOMPARE(window->Player().CurrentFrame().Width(), 0);
     }
+}
+
+void PreviewPaneTest::theSelectedRowsFirstPictureShowsWhileNothingPlays() {
+    TProgramFolder folder;
+    const auto window =
+        WindowWith(folder, {Fixture("video_only.mkv"), Fixture("audio.wav"), Fixture("rotated90.mp4")});
+    QVERIFY(window);
+    TVideoPanel* panel = window->Preview()->VideoPanel();
+    TJobListView* jobs = window->JobList();
+    const auto shown = [panel] { return panel->grab().toImage(); };
+    // the first row, selected by the Add: its first picture where the player puts its pictures,
+    // 220x164 at (0, 11), the yellow bar at panel columns 28..54
+    QTRY_VERIFY(panel->ShowsStill());
+    QImage picture = shown();
+    QVERIFY(IsBlack(picture.pixel(110, 5)) && IsBlack(picture.pixel(110, 180)));
+    const QRgb yellow = picture.pixel(41, 30);
+    QVERIFY2(qRed(yellow) > 150 && qGreen(yellow) > 150 && qBlue(yellow) < 70,
+             qPrintable(QString::number(yellow, 16)));
+    QCOMPARE(Look(*window), StoppedLook);
+
+    // an audio file has no picture: black, as before
+    jobs->SelectRow(1);
+    QTRY_VERIFY(!panel->ShowsStill());
+    picture = shown();
+    QVERIFY(IsBlack(picture.pixel(110, 93)));
+
+    // a picture turned upright, its 3:2 pixels turned with it: 1:2, about 93x186 in the middle
+    jobs->SelectRow(2);
+    QTRY_VERIFY(panel->ShowsStill());
+    picture = shown();
+    QVERIFY(IsBlack(picture.pixel(30, 93)) && IsBlack(picture.pixel(190, 93)));
+    int left = -1;
+    for (int x = 0; x < picture.width() && left < 0; ++x)
+        for (int y = 0; y < picture.height() && left < 0; ++y)
+            if (!IsBlack(picture.pixel(x, y))) left = x;
+    QVERIFY2(left >= 60 && left <= 66, qPrintable(QString::number(left)));
+
+    // playing, the player's pictures take its place; a stop leaves the panel black
+    window->Preview()->PlayRow(0);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->PicturesPainted() > 0, PlayTimeout);
+    QVERIFY(!panel->ShowsStill());
+    Button(*window, "imgbtnStop")->click();
+    QVERIFY(IsBlack(shown().pixel(110, 93)));
+    // while it plays a selection changes nothing
+    window->Preview()->PlayRow(0);
+    jobs->SelectRow(2);
+    QTest::qWait(200);
+    QVERIFY(!panel->ShowsStill());
+    Button(*window, "imgbtnStop")->click();
+
+    // another row, then an empty list: black again
+    jobs->SelectRow(0);
+    QTRY_VERIFY(panel->ShowsStill());
+    window->btnClearClick();
+    QVERIFY(!panel->ShowsStill());
+    QVERIFY(IsBlack(shown().pixel(110, 93)));
 }
 
 int main(int argc, char** argv) {
