@@ -47,6 +47,6 @@ void TMediaBinding::Detach() {
     FComponent = nullptr;
 }
 
-void TMediaBinding::Post(QObject* receiver, std::function<void()> call) const {
+void TMediaBinding::Post(QObject* receiver, std::function<void()> call) {
     QMetaObject::invokeMethod(receiver, std::move(call), Qt::QueuedConnection);
 }

@@ -42,8 +42,9 @@ class TMediaBinding : public QObject {
 
     // Runs `call` on the GUI thread when its event loop gets there: from any thread (a player's,
     // a reader's), never waiting. The call is dropped when `receiver` is destroyed first; the
-    // caller makes sure `receiver` is not being destroyed while it posts.
-    void Post(QObject* receiver, std::function<void()> call) const;
+    // caller makes sure `receiver` is not being destroyed while it posts. It needs no binding
+    // object: a thread may still post while the window that made the binding is going away.
+    static void Post(QObject* receiver, std::function<void()> call);
 
   signals:
     void Progress(const TProgressInfo& info);

@@ -5,7 +5,9 @@
 #include "VideoPanel.h"
 
 TPlayerSession::TPlayerSession(TMediaBinding& binding, const std::wstring& libraryFolder, QWidget* view)
-    : QObject(view), FBinding(binding), FLibraryFolder(libraryFolder) {
+    : QObject(view), FLibraryFolder(libraryFolder) {
+    // the binding runs the player's hand-overs (positions, log lines) on the GUI thread
+    (void)binding;
     FPanel = new TVideoPanel(view);
     connect(FPanel, &TVideoPanel::Resized, this,
             [this](int width, int height) { FPlayer.SetScreenSize(width, height); });
@@ -27,7 +29,7 @@ TPlayerSession::TPlayerSession(TMediaBinding& binding, const std::wstring& libra
     FPlayer.OnState = [this](TCustomPlayer*, TPlayState state) {
         if (state != psEnd || FEndPosted.exchange(true)) return;
         const int opening = FOpening;
-        FBinding.Post(this, [this, opening] { EndReported(opening); });
+        TMediaBinding::Post(this, [this, opening] { EndReported(opening); });
     };
 }
 
@@ -101,7 +103,7 @@ void TPlayerSession::ShowFirstPicture(const std::wstring& fileName) {
     if (!FFirstPictures)
         FFirstPictures =
             std::make_unique<TFirstPictureReader>([this](int done, const TFirstPicture& picture) {
-                FBinding.Post(this, [this, done, picture] { FirstPictureRead(done, picture); });
+                TMediaBinding::Post(this, [this, done, picture] { FirstPictureRead(done, picture); });
             });
     FFirstPictures->Read(request, fileName);
 }

@@ -70,7 +70,6 @@ class TPlayerSession : public QObject {
     void EndReported(int opening);
     // On the GUI thread: the first picture read for request `request`.
     void FirstPictureRead(int request, const TFirstPicture& picture);
-    TMediaBinding& FBinding;
     std::wstring FLibraryFolder;
     ZIRAvezed FPlayer;
     TVideoPanel* FPanel;
