@@ -6,6 +6,7 @@
 #include "JobEdits.h"
 #include "Libraries/LibraryFacts.h"
 #include "OutputCollisions.h"
+#include "PrintJobs.h"
 #include "ProfileJobs.h"
 #include "FileNames/WideText.h"
 #include "StopSignal.h"
@@ -19,6 +20,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -38,6 +40,7 @@ struct TConvertArgs {
     bool Verbose = false;
     bool Overwrite = false;
     TProfileArgs Profile;
+    TPrintJobsArgs PrintJobs;
 };
 
 // The component's texts may end their lines with CR LF; a terminal wants LF.
@@ -108,26 +111,36 @@ struct TFileTask {
     fs::path Target;
 };
 
+// Whether file number `number` may write target; false with the reason shown.
+bool TargetAllowed(const TConvertArgs& a, const TOutputCollisions& collisions, int number,
+                   const fs::path& target) {
+    const std::string& file = a.Files[static_cast<size_t>(number - 1)];
+    const TCollisionCheck check = collisions.Check(file, target, a.Overwrite);
+    if (check.Kind == TOutputCollision::None) return true;
+    const bool hint = check.Kind == TOutputCollision::Exists;
+    std::cerr << "[" << number << "] " << check.Refusal << (hint ? " (--overwrite replaces it)" : "") << "\n";
+    return false;
+}
+
 // The task of a file without --profile: the record flags and edits, the output named by its stem
-// in --out-dir. False (the reason shown) when the name is refused.
+// in --out-dir (or --output). False (the reason shown) when the name is refused.
 bool RecordTask(const TConvertArgs& a, const std::string& ext, const TOutputCollisions& collisions,
                 int number, TFileTask& task) {
     const std::string& file = a.Files[static_cast<size_t>(number - 1)];
-    task.Target = fs::path(a.OutDir) / (fs::path(file).stem().string() + "." + ext);
-    const TCollisionCheck check = collisions.Check(file, task.Target, a.Overwrite);
-    if (check.Kind != TOutputCollision::None) {
-        const bool hint = check.Kind == TOutputCollision::Exists;
-        std::cerr << "[" << number << "] " << check.Refusal << (hint ? " (--overwrite replaces it)" : "")
-                  << "\n";
-        return false;
-    }
+    task.Target = !a.PrintJobs.OutputFile.empty()
+                      ? fs::path(a.PrintJobs.OutputFile)
+                      : fs::path(a.OutDir) / (fs::path(file).stem().string() + "." + ext);
+    if (!TargetAllowed(a, collisions, number, task.Target)) return false;
     task.Output = a.Output;
     ApplyJobEdits(a.Profile, task.Input, task.Output);
     return true;
 }
 
-// The task of a file the profile's planner prepared. False (the reason shown) when it refused it.
-bool PlannedTask(const std::string& file, int number, const TPlannedJob& planned, TFileTask& task) {
+// The task of a file the profile's planner prepared, into --output when given. False (the reason
+// shown) when it refused it.
+bool PlannedTask(const TConvertArgs& a, const TOutputCollisions& collisions, int number,
+                 const TPlannedJob& planned, TFileTask& task) {
+    const std::string& file = a.Files[static_cast<size_t>(number - 1)];
     if (!planned.Ready()) {
         // the probe's open errors name the file already
         const bool named = planned.Failure.rfind(file + ":", 0) == 0;
@@ -137,19 +150,27 @@ bool PlannedTask(const std::string& file, int number, const TPlannedJob& planned
     task.Input = planned.Options.Input;
     task.Output = planned.Options.Output;
     task.Target = fs::path(WideText::ToUtf8(planned.Options.OutputFile));
-    return true;
+    if (a.PrintJobs.OutputFile.empty()) return true;
+    task.Target = a.PrintJobs.OutputFile;
+    return TargetAllowed(a, collisions, number, task.Target);
 }
 
 // Adds the task of file number `number` with its output (planned, with --profile); a file that
 // cannot be converted is reported and left out, and one whose output the component refused stays a
-// task that fails when its turn comes.
+// task that fails when its turn comes. With a printer the task is checked as for a run, then
+// printed as a job line and taken out again.
 void AddFileTask(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs& a, const std::string& ext,
                  TOutputCollisions& collisions, const TTaskLines& lines, int number,
-                 const TPlannedJob* planned) {
+                 const TPlannedJob* planned, TJobPrinter* printer) {
     const std::string& file = a.Files[static_cast<size_t>(number - 1)];
     const std::string tag = "[" + std::to_string(number) + "] ";
+    if (const std::string problem = printer ? JobLineProblem(file) : ""; !problem.empty()) {
+        std::cerr << tag << file << ": " << problem << "\n";
+        report.AddRejected();
+        return;
+    }
     TFileTask task;
-    if (!(planned ? PlannedTask(file, number, *planned, task)
+    if (!(planned ? PlannedTask(a, collisions, number, *planned, task)
                   : RecordTask(a, ext, collisions, number, task))) {
         report.AddRejected();
         return;
@@ -176,6 +197,11 @@ void AddFileTask(TDUvuviZOD& converter, TConvertReport& report, const TConvertAr
         return;
     }
     if (!planned) collisions.AddOutput(file, task.Target);
+    if (printer) {
+        converter.RemoveTask(index);
+        printer->Print(file, task.Target);
+        return;
+    }
     output.ExtOptions += (output.ExtOptions.empty() || lines.Output.empty() ? "" : "\n") + lines.Output;
     // --overwrite also covers a file that appears under the name while the batch runs.
     if (a.Overwrite) output.ExtOptions += (output.ExtOptions.empty() ? "" : "\n") + std::string("y");
@@ -200,7 +226,8 @@ std::string FileErrorText(const std::exception& e) {
 
 // Adds a task per file. An error one file's name or folder raises (a name too long for the file
 // system, say) fails that file only.
-void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs& a, const std::string& ext) {
+void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs& a, const std::string& ext,
+              TJobPrinter* printer) {
     const TTaskLines lines{OptionLines(a.InputOptions, a.Threads), OptionLines(a.ExtOptions, a.Threads)};
     TOutputCollisions collisions;
     for (const std::string& file : a.Files)
@@ -213,7 +240,7 @@ void AddTasks(TDUvuviZOD& converter, TConvertReport& report, const TConvertArgs&
         const int tasksBefore = converter.TaskCount();
         try {
             AddFileTask(converter, report, a, ext, collisions, lines, number,
-                        plan.empty() ? nullptr : &plan[i]);
+                        plan.empty() ? nullptr : &plan[i], printer);
         } catch (const std::exception& e) {
             while (converter.TaskCount() > tasksBefore)
                 converter.RemoveTask(converter.TaskCount() - 1);
@@ -244,7 +271,16 @@ void WaitForTheRun(TDUvuviZOD& converter, TConvertReport& report) {
     }
 }
 
-int RunConvert(const TConvertArgs& a) {
+int RunConvert(TConvertArgs a, const CLI::App& command) {
+    if (!a.PrintJobs.OutputFile.empty()) {
+        if (a.Files.size() != 1) {
+            std::cerr << "--output names the output of one FILE\n";
+            return 1;
+        }
+        // the folder the output goes to is the batch's output folder
+        a.OutDir = fs::path(a.PrintJobs.OutputFile).parent_path().string();
+        if (a.OutDir.empty()) a.OutDir = ".";
+    }
     if (a.OutDir.empty() && !a.Profile.Code) {
         std::cerr << "--out-dir is required without --profile\n";
         return 1;
@@ -270,7 +306,12 @@ int RunConvert(const TConvertArgs& a) {
         std::cerr << Clean(converter.LastErrMsg()) << "\n";
         return 1;
     }
-    AddTasks(converter, report, a, a.Ext.empty() ? DefaultExtension(a.Output.FileFormat) : a.Ext);
+    std::optional<TJobPrinter> printer;
+    if (a.PrintJobs.Print) printer.emplace(command, a.PrintJobs, a.Profile, std::cout);
+    AddTasks(converter, report, a, a.Ext.empty() ? DefaultExtension(a.Output.FileFormat) : a.Ext,
+             printer ? &*printer : nullptr);
+    // Printed lines stand for the tasks; a file left out was reported as a run reports it.
+    if (printer) return static_cast<size_t>(printer->Printed()) == a.Files.size() ? 0 : 1;
     // Without tasks no termination would ever come.
     if (converter.TaskCount() == 0) return report.Finish();
     converter.OnLog = [&report](int index, TLogLevel level, const std::string& msg) {
@@ -431,6 +472,7 @@ void AddConvertCommand(CLI::App& app, int* exitCode) {
         ->check(CheckOptionLine)
         ->group("Engine options");
     c->add_flag("--overwrite", a->Overwrite, "Replace output files that already exist");
+    AddPrintJobsOptions(c, a->PrintJobs);
     c->add_flag("-v,--verbose", a->Verbose, "Show the engine's and the libraries' information lines");
     c->footer("Each FILE becomes OUT-DIR/<its name without extension>.EXT; an output that would overwrite an "
               "input or another file's output is refused, and so is one that exists already unless "
@@ -439,5 +481,5 @@ void AddConvertCommand(CLI::App& app, int* exitCode) {
               "finished off and stay playable, waiting files are not started; a second Ctrl+C ends at "
               "once and keeps nothing of the running files. Ctrl+Z pauses the batch until \"fg\".\nExit "
               "status: 0 every file converted, 1 any file failed, 130 stopped.");
-    c->callback([a, exitCode] { *exitCode = RunConvert(*a); });
+    c->callback([a, exitCode, c] { *exitCode = RunConvert(*a, *c); });
 }

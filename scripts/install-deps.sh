@@ -16,6 +16,7 @@ packages=(
   clang-format
   pulseaudio
   help2man man-db appstream desktop-file-utils
+  parallel
 )
 
 missing=()
