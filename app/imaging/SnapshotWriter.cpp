@@ -1,43 +1,12 @@
 #include "SnapshotWriter.h"
 
-#include "BmpFile.h"
-#include "JpegFile.h"
+#include "PictureFile.h"
 #include "Snapshots.h"
 #include "FileNames/WideText.h"
 
-#include <cctype>
-#include <filesystem>
-
-namespace {
-
-std::string LowerExtension(const std::string& fileName) {
-    std::string ext = std::filesystem::path(fileName).extension().string();
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
-} // namespace
-
-std::optional<TSnapshotType> SnapshotTypeOf(const std::string& fileName) {
-    const std::string ext = LowerExtension(fileName);
-    if (ext == ".jpg" || ext == ".jpeg") return TSnapshotType::Jpeg;
-    if (ext == ".png") return TSnapshotType::Png;
-    if (ext == ".bmp") return TSnapshotType::Bmp;
-    return std::nullopt;
-}
-
 bool WriteSnapshot(const std::string& fileName, const TBitmap& bitmap, int jpegQuality, std::string* error) {
-    switch (SnapshotTypeOf(fileName).value_or(TSnapshotType::Bmp)) {
-    case TSnapshotType::Jpeg:
-        return WriteJpeg(fileName, bitmap.Width(), bitmap.Height(), bitmap.Bits(), bitmap.Stride(),
-                         jpegQuality, error);
-    case TSnapshotType::Png:
-        return WritePng(fileName, bitmap.Width(), bitmap.Height(), bitmap.Bits(), bitmap.Stride(), error);
-    case TSnapshotType::Bmp:
-        break;
-    }
-    return WriteBmp24(fileName, bitmap.Width(), bitmap.Height(), bitmap.Bits(), bitmap.Stride(), error);
+    return WritePictureFile(fileName, SnapshotTypeOf(fileName).value_or(TSnapshotType::Bmp), bitmap.Width(),
+                            bitmap.Height(), bitmap.Bits(), bitmap.Stride(), jpegQuality, error);
 }
 
 std::wstring SaveSnapshots(const TGlobalObject& global, TUserPrompts& prompts, const TBitmap& full,

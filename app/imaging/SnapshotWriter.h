@@ -4,17 +4,10 @@
 
 #include "Pictures/Bitmap.h"
 #include "GlobalObject.h"
+#include "SnapshotType.h"
 #include "UserPrompts.h"
 
-#include <optional>
 #include <string>
-
-enum class TSnapshotType { Bmp, Jpeg, Png };
-
-// The type a name's extension asks for; none for an extension no writer here knows, which
-// WriteSnapshot would write as BMP.
-std::optional<TSnapshotType> SnapshotTypeOf(const std::string& fileName);
-inline constexpr const char* SnapshotExtensions = ".bmp, .png, .jpg or .jpeg";
 
 // Writes the bitmap; jpegQuality runs from 1 (smallest) to 100 (best) and is used for JPEG only.
 // False with "<file name>: <reason>" in *error when the file cannot be written.

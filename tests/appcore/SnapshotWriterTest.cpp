@@ -1,5 +1,6 @@
-// Snapshots: the file name's extension chooses JPEG, PNG or BMP, and a JPEG or PNG holds the
-// picture's colours (blue, green, red rows with padding, as the bitmap keeps them).
+// Snapshots: the file name's extension chooses JPEG, PNG or BMP, a JPEG or PNG holds the picture's
+// colours (blue, green, red rows with padding, as the bitmap keeps them), and a BMP keeps the byte
+// layout the hand-written writer before Qt's gave.
 #include "SnapshotWriter.h"
 
 #include "AppCoreTestSupport.h"
@@ -7,7 +8,10 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -86,6 +90,40 @@ TEST_F(SnapshotWriter, AJpegKeepsTheColoursAndTheSize) {
     for (const int y : {0, 7}) {
         EXPECT_TRUE(near(image.pixel(1, y), 255, 0, 0)) << std::hex << image.pixel(1, y);
         EXPECT_TRUE(near(image.pixel(13, y), 0, 0, 255)) << std::hex << image.pixel(13, y);
+    }
+}
+
+TEST_F(SnapshotWriter, ABmpHasTheClassicLayoutByteForByte) {
+    // 3 x 2 pixels: a red top row, a blue bottom row; the bitmap pads its rows to 12 bytes
+    TBitmap bitmap(3, 2);
+    for (int x = 0; x < 3; ++x) {
+        const uint8_t red[] = {0, 0, 255}, blue[] = {255, 0, 0};
+        std::copy(red, red + 3, bitmap.ScanLine(0) + 3 * x);
+        std::copy(blue, blue + 3, bitmap.ScanLine(1) + 3 * x);
+    }
+    std::memset(bitmap.ScanLine(0) + 9, 0xEE, 3); // row padding never reaches the file
+    std::string error;
+    ASSERT_TRUE(WriteSnapshot(Path("3x2.bmp"), bitmap, 75, &error)) << error;
+
+    const std::string header(
+        "BM\x4e\0\0\0\0\0\0\0\x36\0\0\0"            // file size 78, pixels at 54
+        "\x28\0\0\0\x03\0\0\0\x02\0\0\0"            // info header size 40, 3 x 2
+        "\x01\0\x18\0\0\0\0\0\x18\0\0\0"            // 1 plane, 24 bits, no compression, 24 bytes of pixels
+        "\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0", // 72 dpi, no palette
+        54);
+    const std::string rows("\xff\0\0\xff\0\0\xff\0\0\0\0\0" // bottom (blue) row first, 3 bytes padding
+                           "\0\0\xff\0\0\xff\0\0\xff\0\0\0",
+                           24);
+    EXPECT_EQ(ReadText(Folder.File("3x2.bmp")), header + rows);
+}
+
+TEST_F(SnapshotWriter, ANameThatIsNotUtf8KeepsItsBytes) {
+    TBitmap bitmap;
+    PaintHalves(bitmap);
+    for (const std::string name : {"caf\xe9.png", "caf\xe9.jpg", "caf\xe9.bmp"}) {
+        std::string error;
+        ASSERT_TRUE(WriteSnapshot(Path(name), bitmap, 75, &error)) << error;
+        EXPECT_TRUE(std::filesystem::is_regular_file(Folder.Path() / name)) << "written under another name";
     }
 }
 
