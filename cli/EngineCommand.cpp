@@ -6,7 +6,7 @@
 #include "FFmpeg/FileFacts.h"
 #include "FileNames/WideText.h"
 
-#include "PreviewDisplay.h"
+#include "GuiModule.h"
 #include "ProgressText.h"
 #include "StopSignal.h"
 
@@ -151,7 +151,7 @@ int RunEngine(const std::vector<std::string>& args, bool preview) {
     std::unique_ptr<TPreviewDisplay> display;
     if (preview) {
         std::string whyNot;
-        display = TPreviewDisplay::Open(whyNot);
+        display = OpenPreviewDisplay(whyNot);
         if (display)
             engine->SetPreviewFlags(PreviewFlagWindow);
         else

@@ -3,7 +3,8 @@
 #include "Probe/AVProbe.h"
 #include "CliSupport.h"
 #include "Common/MediaTexts.h"
-#include "SnapshotWriter.h"
+#include "GuiModule.h"
+#include "SnapshotType.h"
 
 #include <cmath>
 #include <filesystem>
@@ -40,7 +41,7 @@ std::string NumberedFileName(const std::string& fileName, int index) {
 // Writes the probe's current frame; false with the reason on stderr.
 bool WriteFrame(const TAVProbe& probe, const TBitmap& bitmap, const std::string& fileName, int quality) {
     std::string error;
-    const bool written = WriteSnapshot(fileName, bitmap, quality, &error);
+    const bool written = WritePicture(fileName, bitmap, quality, &error);
     if (!written) {
         std::cerr << error << "\n";
         return false;
