@@ -30,11 +30,23 @@ std::wstring LibraryFolder() {
     return folder.empty() ? std::wstring() : ArgumentToFileName(folder + "/LibAV");
 }
 
-bool LoadConverterLibraries() {
+namespace {
+
+bool LoadLibraries(TLibrarySet libraries) {
     if (const std::wstring folder = LibraryFolder(); !folder.empty()) FFLoader.SetLibraryPath(folder);
-    if (FFLoader.LoadLibs(ConverterLibraries)) return true;
+    if (FFLoader.LoadLibs(libraries)) return true;
     std::cerr << FFLoader.LastErrMsg() << "\n";
     return false;
+}
+
+} // namespace
+
+bool LoadConverterLibraries() {
+    return LoadLibraries(ConverterLibraries);
+}
+
+bool LoadProbeLibraries() {
+    return LoadLibraries(ProbeLibraries);
 }
 
 void SetLibraryLogLevel(int level) {

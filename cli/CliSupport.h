@@ -18,6 +18,9 @@ std::wstring LibraryFolder();
 // false with the loader's message on stderr.
 bool LoadConverterLibraries();
 
+// The same for the probe's libraries only (no filters): the commands that look at a file.
+bool LoadProbeLibraries();
+
 // The library log goes to stderr only from the given level (AV_LOG_*); quiet by default.
 void SetLibraryLogLevel(int level);
 

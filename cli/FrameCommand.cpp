@@ -64,7 +64,7 @@ std::string TimeOutsideFile(TAVProbe& probe, double seconds) {
 }
 
 int RunFrame(const TFrameArgs& args) {
-    if (!LoadConverterLibraries()) return 1;
+    if (!LoadProbeLibraries()) return 1;
     SetLibraryLogLevel(args.Verbose ? AV_LOG_DEBUG : AV_LOG_QUIET);
     TAVProbe probe;
     if (!probe.LoadFile(ArgumentToFileName(args.File))) {

@@ -91,7 +91,7 @@ std::string WithUnixLineEnds(std::string text) {
 }
 
 int RunProbe(const TProbeArgs& args) {
-    if (!LoadConverterLibraries()) return 1;
+    if (!LoadProbeLibraries()) return 1;
     SetLibraryLogLevel(args.Verbose ? AV_LOG_INFO : AV_LOG_QUIET);
     int exitCode = 0;
     nlohmann::json all = nlohmann::json::array();

@@ -40,6 +40,9 @@ class TLibrarySet {
 
 inline constexpr TLibrarySet ConverterLibraries{LibAVCodec, LibAVFilter, LibAVFormat,  LibAVUtil,
                                                 LibSwScale, LibMyUtil,   LibSwResample};
+// What the probe and its frame access call: no filters, so that a command that only looks at a
+// file does not load the filter library and the many libraries behind it.
+inline constexpr TLibrarySet ProbeLibraries{LibAVCodec, LibAVFormat, LibAVUtil, LibSwScale, LibSwResample};
 inline constexpr TLibrarySet PlayerLibraries{LibAVCodec, LibAVFormat, LibAVUtil,
                                              LibSwScale, LibSDL,      LibSwResample};
 
