@@ -107,6 +107,8 @@ struct TPlayContext {
     // The seeks carried out: each one flushes both queues, and each decoder counts the flushes it
     // took, so a picture or a sound block knows which seek it belongs to.
     std::atomic<int> SeekGeneration{0};
+    // The generation of the last picture the display showed (event loop only; -1 none yet).
+    int ShownGeneration = -1;
 
     AVFormatContext* FormatContext = nullptr;
     int AudioStreamIndex = -1;

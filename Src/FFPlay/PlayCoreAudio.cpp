@@ -184,7 +184,9 @@ bool NextBlock(TPlayContext* ctx, int requestBytes) {
         if (!StartTimeline(ctx, requestBytes)) return false;
         if (ctx->PendingBlockBytes == 0 && !DecodePendingBlock(ctx)) {
             if (!ctx->TimelineRunning) continue;
-            if (!ctx->AudioDrained) return false;
+            // Without pictures the clock stops where the sound stops: an estimated duration is
+            // not reported as reached by silence.
+            if (!ctx->AudioDrained || !ctx->VideoStream) return false;
             // the sound has ended: the timeline runs on in silence, and the pictures after it
             // keep their time
             SetBlock(ctx, nullptr, SilenceBlockSize);

@@ -169,6 +169,9 @@ void VideoDecodeThread(TPlayContext* ctx) {
             ff::avcodec_flush_buffers(codec);
             drained = false;
             ++generation;
+            // A picture without a time of its own (or at 0) takes the clock: after a seek it
+            // belongs at the seek's target, not after the pictures of the old place.
+            ctx->VideoClock = ctx->SeekTarget.load() / 1000000.0;
             ff::av_packet_unref(packet);
             continue;
         }

@@ -118,6 +118,9 @@ void RefreshPicture(TPlayContext* ctx) {
         generation = ctx->Slot.Generation;
     }
     const bool stale = generation < ctx->SeekGeneration;
+    // While paused the clocks stand still, but the picture a seek (or the open) lands on is shown
+    // at once: a paused preview shows where the bar was moved to.
+    const bool pausedLanding = ctx->Paused && generation != ctx->ShownGeneration;
     const bool soundLeads = ctx->SyncSource == 0 && ctx->AudioStream;
     const int64_t now = ff::av_gettime();
     std::optional<double> offset;
@@ -128,14 +131,16 @@ void RefreshPicture(TPlayContext* ctx) {
             ctx->GateGeneration = generation;
         }
         const THeardClock heard = HeardClockNow(ctx);
-        if (!heard.Running || heard.Generation != generation) {
+        if (pausedLanding) {
+            waitMs = 0;
+        } else if (!heard.Running || heard.Generation != generation) {
             waitMs = SoundStartPollMs;
         } else {
             const double clock = HeardPosition(heard, now);
             waitMs = WaitMs(SoundWait(pts, clock));
             offset = pts - clock;
         }
-    } else if (!stale) {
+    } else if (!stale && !pausedLanding) {
         std::lock_guard<std::mutex> lock(ctx->TimingLock);
         waitMs = WaitMs(FrameTimerWait(ctx->Timer, pts, now / 1000000.0));
     }
@@ -157,6 +162,7 @@ void RefreshPicture(TPlayContext* ctx) {
     }
     ctx->ShownOffset = offset;
     ctx->PictureShown = true;
+    ctx->ShownGeneration = generation;
     // the position and the offset are published before the host sees the picture
     ctx->Events->PositionChanged();
     ShowOnHost(ctx, {std::llround(pts * 1000000.0) - ctx->StartTime, offset});
