@@ -277,6 +277,9 @@ void DoSeek(TPlayContext* ctx) {
         ++ctx->SeekGeneration;
         if (ctx->AudioStreamIndex >= 0) PutFlush(ctx->AudioQueue);
         if (ctx->VideoStreamIndex >= 0) PutFlush(ctx->VideoQueue);
+        // a decoder resting in a pause decodes the new place's first picture
+        std::lock_guard<std::mutex> lock(ctx->PictureMutex);
+        ctx->PictureCond.notify_all();
     }
     ctx->EndOfFile = false;
     ctx->ReadErrorLogged = false;

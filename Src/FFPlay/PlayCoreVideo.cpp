@@ -41,9 +41,13 @@ bool WaitForSlot(TPlayContext* ctx, int width, int height) {
 
 // Returns when playback runs again or the video queue was aborted; the resume and the close
 // both signal the picture condition.
-void WaitWhilePaused(TPlayContext* ctx) {
+// While paused the decoder rests, once the place it is at has its picture: the first picture
+// after the open or a seek is still decoded, so that a paused preview shows where it was moved to.
+void WaitWhilePaused(TPlayContext* ctx, int outputGeneration) {
     std::unique_lock<std::mutex> lock(ctx->PictureMutex);
-    ctx->PictureCond.wait(lock, [ctx] { return !ctx->Paused || ctx->VideoQueue.Aborted(); });
+    ctx->PictureCond.wait(lock, [ctx, outputGeneration] {
+        return !ctx->Paused || ctx->VideoQueue.Aborted() || outputGeneration < ctx->SeekGeneration.load();
+    });
 }
 
 // Keeps a reference to the decoded picture and points the slot's planes at it; false when no
@@ -158,11 +162,12 @@ void VideoDecodeThread(TPlayContext* ctx) {
     // frame, which the slot may keep a reference to like any decoded picture.
     const int rotation = ctx->VideoRotation;
     TPictureRotator rotator;
-    bool drained = false; // the decoder was told the stream ended and has nothing more to give
-    int generation = 0;   // the flushes taken: which seek the pictures belong to
+    bool drained = false;      // the decoder was told the stream ended and has nothing more to give
+    int generation = 0;        // the flushes taken: which seek the pictures belong to
+    int outputGeneration = -1; // the generation of the last picture put in the slot
     bool failed = !packet || !frame;
     while (!failed) {
-        WaitWhilePaused(ctx);
+        WaitWhilePaused(ctx, outputGeneration);
         if (ctx->VideoQueue.Get(packet, true) < 0) break;
         PacketTaken(ctx);
         if (IsFlushPacket(packet)) {
@@ -188,9 +193,10 @@ void VideoDecodeThread(TPlayContext* ctx) {
             const int64_t stamp = frame->best_effort_timestamp;
             const double pts = stamp != AV_NOPTS_VALUE ? stamp * av_q2d(timeBase) : 0;
             AVFrame* picture = rotation != 0 ? rotator.Rotate(frame, rotation) : frame;
-            if (picture)
+            if (picture) {
                 failed = OutputPicture(ctx, picture, pts, generation) < 0;
-            else
+                outputGeneration = generation;
+            } else
                 ctx->Events->PlayError("Cannot turn the picture upright.");
             ff::av_frame_unref(frame);
         }
