@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan --target velmora_thread_tests velmora_player_tests MediaBindingTest PlayerSessionTest PreviewPaneTest TrimEditorTest EnginePreviewWindowTest make_fixtures
-# The container table of picture-to-sound offsets measures timing, which a build this much slower
+# The tables of picture-to-sound offsets measure timing, which a build this much slower
 # cannot keep; its threads are the same as the other player tests'.
 ctest --preset tsan -j "$(nproc)" -R '^(media_fixtures|threads\.|player\.|gui\.(MediaBindingTest|PlayerSessionTest|PreviewPaneTest|TrimEditorTest|EnginePreviewWindowTest))' \
-  -E 'AVSyncTest'
+  -E 'AVSync'

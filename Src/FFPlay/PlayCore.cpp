@@ -277,9 +277,12 @@ void DoSeek(TPlayContext* ctx) {
         ++ctx->SeekGeneration;
         if (ctx->AudioStreamIndex >= 0) PutFlush(ctx->AudioQueue);
         if (ctx->VideoStreamIndex >= 0) PutFlush(ctx->VideoQueue);
-        // a decoder resting in a pause decodes the new place's first picture
+        // While paused the new place's first picture is still shown: the decoder resting in the
+        // pause decodes it, and a display resting with a picture of the old place in the slot
+        // shows that one at once to make room for it.
         std::lock_guard<std::mutex> lock(ctx->PictureMutex);
         ctx->PictureCond.notify_all();
+        WakeRestingRefresh(ctx);
     }
     ctx->EndOfFile = false;
     ctx->ReadErrorLogged = false;

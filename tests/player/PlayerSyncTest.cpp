@@ -1,7 +1,7 @@
 // Picture and sound together from the first picture, in every container the catalogue reads, from
-// the start and after a seek: the largest distance between a picture's time and the sound heard
-// as it is shown, once the first 100 ms have passed. The suite runs these against SDL's dummy
-// driver and against a private sound server (tests/sound), whose clock is a real device's.
+// the start, after a seek and after a pause: the largest distance between a picture's time and the sound
+// heard as it is shown, once the first 100 ms have passed. The suite runs these against SDL's dummy driver
+// and against a private sound server (tests/sound), whose clock is a real device's.
 #include "FFPlay/Player.h"
 
 #include "PlayerTestSupport.h"
@@ -111,6 +111,42 @@ INSTANTIATE_TEST_SUITE_P(Containers, AVSyncTest, ::testing::ValuesIn([] {
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name + (info.param.Seek ? "_seek" : "_start");
+                         });
+
+// After a pause the sound goes on where it stopped and the pictures follow it.
+class AVSyncAfterPauseTest : public PlayerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AVSyncAfterPauseTest, PictureAndSoundGoOnTogether) {
+    ZIRAvezed player;
+    TPlayerEvents events(player);
+    std::atomic<bool> ended{false};
+    player.OnState = [&](TCustomPlayer*, TPlayState state) {
+        if (state == psEnd) ended = true;
+    };
+    ASSERT_TRUE(OpenFixture(player, GetParam())) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return !Host.Shown().empty(); }));
+    PumpFor(300);
+    player.Pause();
+    PumpFor(300);
+    const int64_t pausedAt = Host.Shown().back().Position;
+    player.Resume();
+    ASSERT_TRUE(PumpUntil([&] { return ended.load(); }));
+    PumpFor(200);
+    player.Stop(true);
+
+    const TOffsets offsets = Measure(Host.Shown(), pausedAt + 1);
+    EXPECT_GE(offsets.Judged, 10) << "pictures judged against the sound after the resume";
+    EXPECT_LE(offsets.Settled, MaxOffsetSeconds)
+        << GetParam() << ": " << offsets.Worst
+        << "; from the resume on: " << std::lround(offsets.FromFirst * 1000) << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, AVSyncAfterPauseTest, ::testing::Values("mpeg2_mp2.mpg", "h264_aac.mp4"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
                          });
 
 } // namespace

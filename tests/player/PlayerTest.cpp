@@ -349,6 +349,33 @@ TEST_P(PausedPlayerTest, ASeekWhilePausedPlaysFromItsTargetOnTheResume) {
     player.Stop(true);
 }
 
+// A seek made while paused shows the picture it lands on at once and stays paused: a paused
+// preview shows where its bar was moved to, whether the sound or the frame timer leads.
+TEST_F(PlayerTest, ASeekWhilePausedShowsItsTargetPictureAndStaysPaused) {
+    for (const char* fixture : {"mpeg4_mp3.avi", "video_only.mkv"}) {
+        SCOPED_TRACE(fixture);
+        ZIRAvezed player;
+        TPlayerEvents events(player);
+        ASSERT_TRUE(OpenFixture(player, fixture)) << player.LastErrMsg();
+        ASSERT_TRUE(
+            PumpUntil([&] { return !events.Positions().empty() && events.Positions().back() > 100000; }));
+        player.Pause();
+        PumpFor(300);
+        ASSERT_LT(player.CurrentPosition(), 900000);
+        const int pictures = Host.Pictures();
+        player.Seek(1500000);
+        EXPECT_TRUE(PumpUntil([&] { return Host.Pictures() > pictures; })) << "no picture of the target";
+        EXPECT_TRUE(PumpUntil([&] { return player.CurrentPosition() >= 1000000; }))
+            << player.CurrentPosition();
+        const int shown = Host.Pictures();
+        const int64_t position = player.CurrentPosition();
+        PumpFor(300);
+        EXPECT_EQ(Host.Pictures(), shown) << "pictures went on while paused";
+        EXPECT_EQ(player.CurrentPosition(), position);
+        player.Stop(true);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, PausedPlayerTest,
                          ::testing::Values("mpeg4_mp3.avi", "audio.mp3", "audio.wav"), [](const auto& info) {
                              std::string name = info.param;
