@@ -18,31 +18,18 @@ runs="${BENCH_RUNS:-3}"
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+source bench/common.sh
 
 need_packages=()
 command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || need_packages+=(ffmpeg)
 [[ -x /usr/bin/time ]] || need_packages+=(time)
-if ((${#need_packages[@]})); then
-    sudo=""
-    if [[ "$(id -u)" -ne 0 ]]; then sudo="sudo"; fi
-    export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends "${need_packages[@]}" >/dev/null
-fi
+install_packages "${need_packages[@]}"
 
 cmake --preset release >/dev/null
-if ! build_log="$(cmake --build --preset release --target velmora-cli -j 2 2>&1)"; then
-    echo "$build_log" >&2
-    exit 1
-fi
+build_release velmora-cli
 cli="$root/build/release/cli/velmora-cli"
 
-work="$(mktemp -d /tmp/batch-vs-ffmpeg.XXXXXX)"
-if [[ "${BENCH_KEEP:-0}" == 1 ]]; then
-    trap 'echo "work folder kept: $work"' EXIT
-else
-    trap 'rm -rf "$work"' EXIT
-fi
+make_work_folder batch-vs-ffmpeg
 
 ff=(ffmpeg -y -nostdin -loglevel error)
 tones='sin(440*2*PI*t)*0.5|sin(660*2*PI*t)*0.5'

@@ -15,14 +15,9 @@ files="${BENCH_FILES:-2000}"
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+source bench/common.sh
 
-if [[ ! -x /usr/bin/time ]]; then
-    sudo=""
-    if [[ "$(id -u)" -ne 0 ]]; then sudo="sudo"; fi
-    export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends time >/dev/null
-fi
+[[ -x /usr/bin/time ]] || install_packages time
 
 cmake --preset release >/dev/null
 targets=(velmora-cli make_fixtures)
@@ -31,19 +26,11 @@ if command -v xvfb-run >/dev/null; then
     gui=1
     targets+=(velmora-gui-convertbench)
 fi
-if ! build_log="$(cmake --build --preset release --target "${targets[@]}" -j 2 2>&1)"; then
-    echo "$build_log" >&2
-    exit 1
-fi
+build_release "${targets[@]}"
 build="$root/build/release"
 cli="$build/cli/velmora-cli"
 
-work="$(mktemp -d /tmp/large-batch.XXXXXX)"
-if [[ "${BENCH_KEEP:-0}" == 1 ]]; then
-    trap 'echo "work folder kept: $work"' EXIT
-else
-    trap 'rm -rf "$work"' EXIT
-fi
+make_work_folder large-batch
 
 # One small clip, copied: the batch measures the run, not the variety of its files.
 "$build/tools/make_fixtures/make_fixtures" "$work/fixtures" >/dev/null

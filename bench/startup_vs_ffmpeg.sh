@@ -28,15 +28,9 @@ done
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+source bench/common.sh
 
-if ! command -v ffmpeg >/dev/null || ! command -v ffprobe >/dev/null; then
-    echo "Installing: ffmpeg" >&2
-    sudo=""
-    if [[ "$(id -u)" -ne 0 ]]; then sudo="sudo"; fi
-    export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends ffmpeg >/dev/null
-fi
+command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || install_packages ffmpeg
 
 launcher=()
 if command -v ccache >/dev/null; then
@@ -44,18 +38,10 @@ if command -v ccache >/dev/null; then
 fi
 cmake --preset release "${launcher[@]}" >/dev/null
 # velmora-cli brings its Qt module (the picture writer) with it
-if ! build_log="$(cmake --build --preset release --target velmora-cli -j 2 2>&1)"; then
-    echo "$build_log" >&2
-    exit 1
-fi
+build_release velmora-cli
 cli="$root/build/release/cli/velmora-cli"
 
-work="$(mktemp -d /tmp/startup-vs-ffmpeg.XXXXXX)"
-if [[ "${BENCH_KEEP:-0}" == 1 ]]; then
-    trap 'echo "work folder kept: $work"' EXIT
-else
-    trap 'rm -rf "$work"' EXIT
-fi
+make_work_folder startup-vs-ffmpeg
 
 input="$work/clip.mp4"
 at=4
