@@ -165,6 +165,8 @@ TfrmCrop::TfrmCrop(const TGlobalObject& global, QWidget* owner) : QDialog(owner)
     cancel->setGeometry(515, 394, 88, 28);
     for (QPushButton* b : {ok, cancel, reset, byDefault, FDetect})
         b->setAutoDefault(false);
+    // the crop page, then the player under the picture, then the window's own buttons
+    ChainTabOrder({FDetect, FBar, FPlay, FPause, ok, cancel});
 
     connect(FTimer, &QTimer::timeout, this, &TfrmCrop::Timer1Timer);
     connect(FBar, &QSlider::valueChanged, this, &TfrmCrop::trcPreviewChange);

@@ -29,3 +29,11 @@ bool SetElidedText(QLabel* label, const QString& text) {
     label->setText(shown);
     return shown != text;
 }
+
+void ChainTabOrder(std::initializer_list<QWidget*> widgets) {
+    QWidget* previous = nullptr;
+    for (QWidget* widget : widgets) {
+        if (previous) QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}

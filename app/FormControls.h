@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QString>
 
+#include <initializer_list>
+
 class QLabel;
 class QToolButton;
 class QWidget;
@@ -16,3 +18,6 @@ QToolButton* MakeTransportButton(QWidget* parent, const char* name, const char* 
 bool SetElidedText(QLabel* label, const QString& text);
 // A label at a fixed place.
 QLabel* MakeFormLabel(QWidget* parent, const QString& text, const char* name, const QRect& place);
+// Tab visits `widgets` in this order: for widgets placed by hand, where the order they were made in
+// is not the order a reader meets them.
+void ChainTabOrder(std::initializer_list<QWidget*> widgets);

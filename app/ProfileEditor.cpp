@@ -121,6 +121,8 @@ TfrmSettings::TfrmSettings(const TGlobalObject& global, QWidget* owner) : QDialo
     FZoom->setObjectName(QStringLiteral("cbZoom"));
     FZoom->addItems({QStringLiteral("Full screen"), QStringLiteral("Letterbox")});
     FZoom->setCurrentIndex(1);
+    // the zoom box closes the video group, before the sound's boxes
+    QWidget::setTabOrder(FControls[static_cast<size_t>(plFrameRate)], FZoom);
 
     auto* defaults = new QPushButton(QStringLiteral("&Default"), this);
     defaults->setObjectName(QStringLiteral("btnDefault"));

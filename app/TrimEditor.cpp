@@ -127,6 +127,8 @@ TfrmTrim::TfrmTrim(const TGlobalObject& global, TMediaBinding& binding, QWidget*
     cancel->setAutoDefault(false);
     for (QPushButton* b : {setStart, setEnd, reset, byDefault})
         b->setAutoDefault(false);
+    // the trim page, then the player under the picture, then the window's own buttons
+    ChainTabOrder({byDefault, FBar, FPlay, FPause, ok, cancel});
 
     FStartTime->installEventFilter(this);
     FEndTime->installEventFilter(this);

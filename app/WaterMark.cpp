@@ -47,17 +47,6 @@ QLabel* Note(const QString& text, QWidget* parent) {
     return label;
 }
 
-// One section: its picture button and tick box in a row above the group that holds its fields.
-void AddSection(QVBoxLayout* layout, QCheckBox* tick, QToolButton* picture, QGroupBox* group) {
-    auto* head = new QHBoxLayout;
-    head->setSpacing(4);
-    head->addWidget(picture);
-    head->addWidget(tick);
-    head->addStretch(1);
-    layout->addLayout(head);
-    layout->addWidget(group);
-}
-
 QGridLayout* GroupGrid(QGroupBox* group) {
     auto* grid = new QGridLayout(group);
     grid->setContentsMargins(8, 6, 8, 4);
@@ -86,6 +75,29 @@ QToolButton* PictureButton(const char* name, const char* icon, QWidget* parent) 
     return button;
 }
 
+struct TSection {
+    const char* Picture;
+    const char* Icon;
+    const char* Tick;
+    const char* TickName;
+    const char* Title;
+    const char* GroupName;
+};
+
+// One section: its picture button and tick box in a row above the group that holds its fields. The
+// group is filled after, so that Tab meets the row before the fields.
+QGroupBox* AddSection(QVBoxLayout* layout, QWidget* form, const TSection& section) {
+    auto* head = new QHBoxLayout;
+    head->setSpacing(4);
+    head->addWidget(PictureButton(section.Picture, section.Icon, form));
+    head->addWidget(Named(new QCheckBox(QString::fromLatin1(section.Tick), form), section.TickName));
+    head->addStretch(1);
+    layout->addLayout(head);
+    auto* group = Named(new QGroupBox(QString::fromLatin1(section.Title), form), section.GroupName);
+    layout->addWidget(group);
+    return group;
+}
+
 } // namespace
 
 TfrmWaterMark::TfrmWaterMark(QWidget* owner) : QDialog(owner) {
@@ -103,7 +115,10 @@ TfrmWaterMark::TfrmWaterMark(QWidget* owner) : QDialog(owner) {
     FSourceName->setMinimumWidth(330);
     sourceRow->addWidget(FSourceName, 1);
 
-    auto* text = Named(new QGroupBox(QStringLiteral("Add text"), this), "grpbx1");
+    auto* sections = new QVBoxLayout;
+    sections->setSpacing(2);
+    auto* text = AddSection(sections, this,
+                            {"imgbtn1", "text-overlay", "Add Text:", "ckTextScrol2", "Add text", "grpbx1"});
     auto* textGrid = GroupGrid(text);
     textGrid->addWidget(new QLabel(QStringLiteral("Text:"), text), 0, 0, 1, 2);
     textGrid->addWidget(Edit("edtAddText", text), 0, 2, 1, 2);
@@ -118,24 +133,17 @@ TfrmWaterMark::TfrmWaterMark(QWidget* owner) : QDialog(owner) {
     textGrid->addWidget(Note(QStringLiteral("Y must > 0 ,and < video height"), text), 2, 3, 1, 2);
     textGrid->setColumnStretch(3, 1);
 
-    auto* image = Named(new QGroupBox(QStringLiteral("Add image"), this), "grpbx2");
+    auto* image = AddSection(
+        sections, this, {"imgbtn2", "image-overlay", "Add Image:", "ckTextScrol3", "Add image", "grpbx2"});
     auto* imageGrid = GroupGrid(image);
     AddImageRow(imageGrid, "edtAddImage", QStringLiteral("&Brows"), "btnBrows");
     imageGrid->addWidget(Named(new QCheckBox(QStringLiteral("Image dancing"), image), "ckTextScrol5"), 1, 1,
                          1, 2, Qt::AlignLeft);
 
-    auto* mark = Named(new QGroupBox(QStringLiteral("Add water mark image"), this), "grpbx3");
-    auto* markGrid = GroupGrid(mark);
-    AddImageRow(markGrid, "edtAddWatermark", QStringLiteral("B&rows"), "btnBrows1");
-
-    auto* sections = new QVBoxLayout;
-    sections->setSpacing(2);
-    AddSection(sections, Named(new QCheckBox(QStringLiteral("Add Text:"), this), "ckTextScrol2"),
-               PictureButton("imgbtn1", "text-overlay", this), text);
-    AddSection(sections, Named(new QCheckBox(QStringLiteral("Add Image:"), this), "ckTextScrol3"),
-               PictureButton("imgbtn2", "image-overlay", this), image);
-    AddSection(sections, Named(new QCheckBox(QStringLiteral("Add Water Mark Image:"), this), "ckTextScrol4"),
-               PictureButton("imgbtn3", "watermark", this), mark);
+    auto* mark = AddSection(
+        sections, this,
+        {"imgbtn3", "watermark", "Add Water Mark Image:", "ckTextScrol4", "Add water mark image", "grpbx3"});
+    AddImageRow(GroupGrid(mark), "edtAddWatermark", QStringLiteral("B&rows"), "btnBrows1");
 
     auto* buttons = new QHBoxLayout;
     auto* defaults = Named(new QPushButton(QStringLiteral("&Default"), this), "btnDefault");

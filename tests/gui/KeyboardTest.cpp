@@ -1,6 +1,6 @@
 // The keyboard in every window: no two commands reachable at once share an underlined letter (the
-// menu bar with the window's buttons, and each menu on its own), Escape closes a dialog and Enter
-// presses its Ok button.
+// menu bar with the window's buttons, and each menu on its own), Escape closes a dialog, Enter
+// presses its Ok button, and Tab visits every field in the order a reader meets them.
 #include "EveryWindow.h"
 #include "GuiTestSupport.h"
 
@@ -13,11 +13,14 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -76,6 +79,126 @@ QStringList MnemonicClashes(QWidget* window, const QString& name) {
     return clashes;
 }
 
+// Tab reaches a group of radio buttons once (arrows move within it): the group's first button stands
+// for all of them.
+QWidget* RadioGroupOf(QRadioButton* radio) {
+    if (!radio->autoExclusive()) return radio;
+    for (QObject* sibling : radio->parent()->children())
+        if (auto* first = qobject_cast<QRadioButton*>(sibling); first && first->autoExclusive()) return first;
+    return radio;
+}
+
+// The widget that stands for `focused` in the Tab order: a spin box or an editable combo box, not
+// the line edit inside it that holds the focus; a group of radio buttons.
+QWidget* TabStopOf(QWidget* focused) {
+    if (auto* radio = qobject_cast<QRadioButton*>(focused)) return RadioGroupOf(radio);
+    for (QWidget* up = focused ? focused->parentWidget() : nullptr; up && !up->isWindow();
+         up = up->parentWidget()) {
+        QWidget* proxy = up->focusProxy();
+        while (proxy && proxy->focusProxy())
+            proxy = proxy->focusProxy();
+        if (proxy == focused) return up;
+    }
+    return focused;
+}
+
+// The places Tab should reach: shown, enabled widgets that take the focus by Tab.
+QList<QWidget*> TabStops(QWidget* window) {
+    QList<QWidget*> stops;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (widget->window() != window || !widget->isVisible() || !widget->isEnabled() ||
+            widget->focusProxy() || !(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (QWidget* stop = TabStopOf(widget); !stops.contains(stop)) stops << stop;
+    }
+    return stops;
+}
+
+// Reading order of sibling widgets: rows from the top (a widget whose top lies above the middle of
+// the row's first widget shares its row), left to right within a row.
+void SortAsRead(QList<QWidget*>& siblings) {
+    std::stable_sort(siblings.begin(), siblings.end(),
+                     [](QWidget* a, QWidget* b) { return a->geometry().top() < b->geometry().top(); });
+    QList<QWidget*> sorted;
+    for (qsizetype first = 0; first < siblings.size();) {
+        const QRect lead = siblings[first]->geometry();
+        qsizetype end = first + 1;
+        while (end < siblings.size() && siblings[end]->geometry().top() < lead.center().y())
+            ++end;
+        QList<QWidget*> row = siblings.mid(first, end - first);
+        std::stable_sort(row.begin(), row.end(),
+                         [](QWidget* a, QWidget* b) { return a->geometry().left() < b->geometry().left(); });
+        sorted << row;
+        first = end;
+    }
+    siblings = sorted;
+}
+
+// The order a reader meets `stops`: the widgets of `parent` as read, each group (a box, a panel)
+// read through before the next one.
+void AppendAsRead(QWidget* parent, const QList<QWidget*>& stops, QList<QWidget*>& order) {
+    QList<QWidget*> children;
+    for (QObject* child : parent->children())
+        if (auto* widget = qobject_cast<QWidget*>(child);
+            widget && !widget->isWindow() && widget->isVisible())
+            children << widget;
+    SortAsRead(children);
+    for (QWidget* child : children) {
+        if (stops.contains(child)) order << child;
+        AppendAsRead(child, stops, order);
+    }
+}
+
+QString Describe(QWidget* widget) {
+    QString text;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
+    const QString name =
+        widget->objectName().isEmpty() ? QString() : QStringLiteral(" ") + widget->objectName();
+    return QStringLiteral("%1%2%3").arg(QString::fromLatin1(widget->metaObject()->className()), name,
+                                        text.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(text));
+}
+
+QStringList Described(const QList<QWidget*>& widgets) {
+    QStringList described;
+    for (QWidget* widget : widgets)
+        described << Describe(widget);
+    return described;
+}
+
+// Presses Tab from the first place a reader meets until the focus comes back to it, and names what
+// it skipped or took out of order.
+QStringList TabOrderFaults(QWidget* window, const QString& name) {
+    const QList<QWidget*> stops = TabStops(window);
+    QList<QWidget*> expected;
+    AppendAsRead(window, stops, expected);
+    if (expected.size() < 2) return {};
+    QApplication::setActiveWindow(window);
+    expected.first()->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> visited{TabStopOf(QApplication::focusWidget())};
+    if (visited.first() != expected.first())
+        return {name + QStringLiteral(": the first field cannot take the focus: ") +
+                Describe(expected.first())};
+    // a label with links takes a Tab for each link before it lets the focus go
+    int stuck = 0;
+    for (qsizetype presses = 0; presses <= 4 * stops.size(); ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = TabStopOf(QApplication::focusWidget());
+        if (now == visited.last()) {
+            if (++stuck > 3) return {name + QStringLiteral(": Tab is stuck in ") + Describe(now)};
+            continue;
+        }
+        stuck = 0;
+        if (!now || now == visited.first()) break;
+        if (visited.contains(now))
+            return {name + QStringLiteral(": Tab circles without coming back to ") +
+                    Describe(visited.first())};
+        visited << now;
+    }
+    if (visited == expected) return {};
+    return {name + QStringLiteral(":\n    Tab visits   ") + Described(visited).join(QStringLiteral(", ")) +
+            QStringLiteral("\n    layout reads ") + Described(expected).join(QStringLiteral(", "))};
+}
+
 QPushButton* OkButton(QWidget* dialog) {
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
         if (button->isVisible() && QString(button->text())
@@ -92,6 +215,7 @@ class KeyboardTest : public QObject {
   private slots:
     void noTwoCommandsShareALetter();
     void escapeClosesADialogAndEnterPressesOk();
+    void tabFollowsTheLayout();
 };
 
 void KeyboardTest::noTwoCommandsShareALetter() {
@@ -142,6 +266,15 @@ void KeyboardTest::escapeClosesADialogAndEnterPressesOk() {
         },
         false);
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
+}
+
+void KeyboardTest::tabFollowsTheLayout() {
+    QStringList faults;
+    VisitEveryWindow(
+        [&faults](QWidget* window, const QString& name) { faults << TabOrderFaults(window, name); }, false);
+    for (const QString& fault : faults) // a failure's own message is cut short
+        qWarning().noquote() << fault;
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 windows out of order").arg(faults.size())));
 }
 
 QTEST_MAIN(KeyboardTest)
