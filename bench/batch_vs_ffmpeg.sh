@@ -23,16 +23,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 source bench/common.sh
 
-need_packages=()
-command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || need_packages+=(ffmpeg)
-[[ -x /usr/bin/time ]] || need_packages+=(time)
-install_packages "${need_packages[@]}"
-
-cmake --preset release >/dev/null
-build_release velmora-cli
-cli="$root/build/release/cli/velmora-cli"
-
-make_work_folder batch-vs-ffmpeg
+prepare_cli_comparison batch-vs-ffmpeg
 
 ff=(ffmpeg -y -nostdin -loglevel error)
 tones='sin(440*2*PI*t)*0.5|sin(660*2*PI*t)*0.5'

@@ -29,3 +29,17 @@ make_work_folder() {
         trap 'rm -rf "$work"' EXIT
     fi
 }
+
+# The start of a comparison of velmora-cli with the FFmpeg tools: installs the tools and
+# /usr/bin/time when missing, builds the release velmora-cli ($cli) and makes the work folder $work
+# named after $1.
+prepare_cli_comparison() {
+    local need=()
+    command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || need+=(ffmpeg)
+    [[ -x /usr/bin/time ]] || need+=(time)
+    install_packages "${need[@]}"
+    cmake --preset release >/dev/null
+    build_release velmora-cli
+    cli="$PWD/build/release/cli/velmora-cli"
+    make_work_folder "$1"
+}

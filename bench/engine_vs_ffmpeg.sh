@@ -34,16 +34,7 @@ source bench/common.sh
 
 # ---- tools ----
 
-need_packages=()
-command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || need_packages+=(ffmpeg)
-[[ -x /usr/bin/time ]] || need_packages+=(time)
-install_packages "${need_packages[@]}"
-
-cmake --preset release >/dev/null
-build_release velmora-cli
-cli="$root/build/release/cli/velmora-cli"
-
-make_work_folder engine-vs-ffmpeg
+prepare_cli_comparison engine-vs-ffmpeg
 
 # ---- inputs ----
 
