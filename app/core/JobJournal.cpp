@@ -50,9 +50,15 @@ std::optional<std::string> Unescaped(std::string_view field) {
         }
         if (++i == field.size()) return std::nullopt;
         switch (field[i]) {
-        case '\\': out += '\\'; break;
-        case 't': out += '\t'; break;
-        case 'n': out += '\n'; break;
+        case '\\':
+            out += '\\';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'n':
+            out += '\n';
+            break;
         case 'x': {
             const int high = i + 1 < field.size() ? HexValue(field[i + 1]) : -1;
             const int low = i + 2 < field.size() ? HexValue(field[i + 2]) : -1;
@@ -61,7 +67,8 @@ std::optional<std::string> Unescaped(std::string_view field) {
             i += 2;
             break;
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
         }
     }
     return out;
@@ -69,9 +76,12 @@ std::optional<std::string> Unescaped(std::string_view field) {
 
 const char* RunName(TJournalRun run) {
     switch (run) {
-    case TJournalRun::Queued: return "queued";
-    case TJournalRun::Converting: return "converting";
-    case TJournalRun::None: break;
+    case TJournalRun::Queued:
+        return "queued";
+    case TJournalRun::Converting:
+        return "converting";
+    case TJournalRun::None:
+        break;
     }
     return "-";
 }
@@ -115,7 +125,8 @@ std::vector<std::string_view> Split(std::string_view line) {
     size_t start = 0;
     while (true) {
         const size_t tab = line.find(Separator, start);
-        fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        fields.push_back(
+            line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
         if (tab == std::string_view::npos) return fields;
         start = tab + 1;
     }
@@ -136,10 +147,14 @@ std::optional<TJournalRow> ParseRow(const std::vector<std::string_view>& fields,
     }
     row.Checked = field(fChecked) == "1";
     const std::pair<TField, int*> numbers[] = {
-        {fSelectionIndex, &record.SelectionIndex}, {fDuration, &record.DurationSec},
-        {fTrimStart, &record.TrimStart},           {fTrimLength, &record.TrimLength},
-        {fCropTop, &record.CropTop},               {fCropLeft, &record.CropLeft},
-        {fCropBottom, &record.CropBottom},         {fCropRight, &record.CropRight},
+        {fSelectionIndex, &record.SelectionIndex},
+        {fDuration, &record.DurationSec},
+        {fTrimStart, &record.TrimStart},
+        {fTrimLength, &record.TrimLength},
+        {fCropTop, &record.CropTop},
+        {fCropLeft, &record.CropLeft},
+        {fCropBottom, &record.CropBottom},
+        {fCropRight, &record.CropRight},
     };
     for (const auto& [f, value] : numbers)
         if (!ReadNumber(field(f), *value)) {
@@ -199,8 +214,9 @@ std::string FormatJournal(const TJobJournal& journal) {
             AppendEscaped(text, value);
         };
         number(row.Checked ? 1 : 0);
-        for (const int value : {record.SelectionIndex, record.DurationSec, record.TrimStart, record.TrimLength,
-                                record.CropTop, record.CropLeft, record.CropBottom, record.CropRight})
+        for (const int value :
+             {record.SelectionIndex, record.DurationSec, record.TrimStart, record.TrimLength, record.CropTop,
+              record.CropLeft, record.CropBottom, record.CropRight})
             number(value);
         escaped(record.ZoomMode);
         escaped(row.TrimmedLength);

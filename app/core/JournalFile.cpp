@@ -108,7 +108,8 @@ bool TJournalFile::Write(const std::string& text, std::string& error) const {
     MakeFolder(path.parent_path());
     // one name for the temporary file is enough: only the window holding the lock writes
     const fs::path temporary = path.string() + ".new";
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int descriptor =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor < 0) {
         error = SystemError("cannot be created");
         return false;
@@ -117,7 +118,8 @@ bool TJournalFile::Write(const std::string& text, std::string& error) const {
     if (!written) error = SystemError("cannot be written");
     if (written && ::fsync(descriptor) != 0) error = SystemError("cannot be synced");
     if (::close(descriptor) != 0 && error.empty()) error = SystemError("cannot be closed");
-    if (error.empty() && ::rename(temporary.c_str(), path.c_str()) != 0) error = SystemError("cannot be renamed");
+    if (error.empty() && ::rename(temporary.c_str(), path.c_str()) != 0)
+        error = SystemError("cannot be renamed");
     if (!error.empty()) {
         ::unlink(temporary.c_str());
         return false;
@@ -135,7 +137,8 @@ void TJournalFile::Remove() const {
 std::wstring TJournalFile::SetAside() const {
     const fs::path path = Platform::NativePath(FFileName);
     for (int n = 1; n < 100; ++n) {
-        const fs::path aside = path.string() + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        const fs::path aside =
+            path.string() + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
         // never over another damaged journal: each may be needed to find out what went wrong
         int moved = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
         if (moved != 0 && errno == EINVAL) {

@@ -41,7 +41,8 @@ TRestorePlan PlanRestore(const TJobJournal& journal) {
         if (recorded.Run == TJournalRun::Converting) {
             row.Progress = InterruptedMark;
             row.ProgressTip = "The program ended while this file was converting";
-            if (recorded.StartedAt > 0) row.ProgressTip += " (started " + LocalTimeText(recorded.StartedAt) + ")";
+            if (recorded.StartedAt > 0)
+                row.ProgressTip += " (started " + LocalTimeText(recorded.StartedAt) + ")";
             row.ProgressTip += ". Start converts it again.";
             ++plan.Interrupted;
         }

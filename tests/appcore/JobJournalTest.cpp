@@ -116,7 +116,8 @@ TEST(JobJournalText, EveryFieldComesBackAsItWentIn) {
         ExpectSameRow(read->Rows[i], journal.Rows[i]);
     }
     // the not-UTF-8 name is the same bytes on disk
-    EXPECT_EQ(Platform::NativePath(read->Rows[2].Record.SourceFile).native(), std::string("/videos/latin1-\xE9.avi"));
+    EXPECT_EQ(Platform::NativePath(read->Rows[2].Record.SourceFile).native(),
+              std::string("/videos/latin1-\xE9.avi"));
 
     const std::optional<TJobJournal> empty = ParseJournal(FormatJournal({}), error);
     ASSERT_TRUE(empty) << error;
@@ -306,7 +307,8 @@ TEST(JournalRestore, RowsComeBackMarkedAndOnlyTheRunsOwnTemporaryFilesAreListed)
     EXPECT_THAT(plan.Rows[4].ProgressTip, ::testing::Not(HasSubstr("started")));
     EXPECT_EQ(plan.Rows[5].ProgressTip, "from the crash before");
     EXPECT_EQ(plan.Interrupted, 2);
-    EXPECT_EQ(plan.TemporaryFiles, (std::vector<std::wstring>{L"/out/.c_(new).mp4.part", L"/out/.d_(new).mp4.part"}));
+    EXPECT_EQ(plan.TemporaryFiles,
+              (std::vector<std::wstring>{L"/out/.c_(new).mp4.part", L"/out/.d_(new).mp4.part"}));
 }
 
 TEST(JournalRestore, OnlyRegularFilesAreRemoved) {
@@ -315,9 +317,9 @@ TEST(JournalRestore, OnlyRegularFilesAreRemoved) {
     WriteText(folder.File("keep.txt"), "the user's file");
     fs::create_symlink(folder.Path() / "keep.txt", folder.Path() / ".b.mp4.part");
     fs::create_directory(folder.Path() / ".c.mp4.part");
-    const std::vector<std::wstring> removed = RemoveTemporaryFiles(
-        {folder.File(".a.mp4.part"), folder.File(".b.mp4.part"), folder.File(".c.mp4.part"),
-         folder.File(".missing.mp4.part")});
+    const std::vector<std::wstring> removed =
+        RemoveTemporaryFiles({folder.File(".a.mp4.part"), folder.File(".b.mp4.part"),
+                              folder.File(".c.mp4.part"), folder.File(".missing.mp4.part")});
     EXPECT_EQ(removed, std::vector<std::wstring>{folder.File(".a.mp4.part")});
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{".b.mp4.part", ".c.mp4.part", "keep.txt"}));
     EXPECT_EQ(ReadText(folder.File("keep.txt")), "the user's file");

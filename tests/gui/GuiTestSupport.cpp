@@ -30,6 +30,7 @@ TAppLocations TProgramFolder::Locations() {
     locations.ExecutableFolder = Path().toStdWString();
     locations.Home = Home().toStdWString();
     locations.ConfigHome = File(QStringLiteral("config")).toStdWString();
+    locations.StateHome = File(QStringLiteral("state")).toStdWString();
     locations.DataFolder = Path().toStdWString();
     const std::set<std::wstring> readOnly = ReadOnlyFolders;
     locations.FolderWritable = [readOnly](const std::wstring& folder) {
