@@ -53,11 +53,11 @@ void TfrmMain::OpenJournal() {
     if (text) read = ParseJournal(*text, error);
     if (!read) {
         const std::wstring aside = FJournal->SetAside();
-        FJournalMessage =
-            QStringLiteral("The job list kept from the last session could not be read (%1). ").arg(Text(error)) +
-            (aside.empty() ? QStringLiteral("It was removed.")
-                           : QStringLiteral("It was set aside as %1.")
-                                 .arg(Text(WideText::ForDisplay(WideText::ToUtf8(aside)))));
+        FJournalMessage = QStringLiteral("The job list kept from the last session could not be read (%1). ")
+                              .arg(Text(error)) +
+                          (aside.empty() ? QStringLiteral("It was removed.")
+                                         : QStringLiteral("It was set aside as %1.")
+                                               .arg(Text(WideText::ForDisplay(WideText::ToUtf8(aside)))));
         return;
     }
     RestoreJournal(*read);
@@ -114,7 +114,8 @@ void TfrmMain::JournalWatchTasks() {
         return;
     }
     for (int task = 0; task < static_cast<int>(FTaskItems.size()); ++task) {
-        if (FTaskStartedAt.contains(task) || FTasksEnded.contains(task) || !FConverter.TaskStarted(task)) continue;
+        if (FTaskStartedAt.contains(task) || FTasksEnded.contains(task) || !FConverter.TaskStarted(task))
+            continue;
         FTaskStartedAt[task] = QDateTime::currentSecsSinceEpoch();
         JournalChanged(true);
     }
@@ -134,7 +135,8 @@ TJobJournal TfrmMain::JournalOfList() const {
         entry.Record = job->Record;
         entry.Checked = job->Checked;
         // the column shows the whole duration when nothing is trimmed: only a trim's text is kept
-        if (job->text(2) != QString::number(job->Record.DurationSec)) entry.TrimmedLength = job->text(2).toStdString();
+        if (job->text(2) != QString::number(job->Record.DurationSec))
+            entry.TrimmedLength = job->text(2).toStdString();
         entry.Progress = job->text(4).toStdString();
         entry.ProgressTip = job->toolTip(4).toStdString();
         journal.Rows.push_back(std::move(entry));

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -48,6 +49,14 @@ std::string TProgramFolder::SettingsText() const {
 
 void TProgramFolder::WriteSettings(const std::string& text) const {
     std::ofstream(SettingsFile().toStdString()) << text;
+}
+
+QString TProgramFolder::CopyProgram(const QString& executable) const {
+    const QString copy = File(QFileInfo(executable).fileName());
+    if (!QFile::copy(executable, copy) || !QFile::setPermissions(copy, QFile::permissions(executable)))
+        return {};
+    QFile marker(File(QStringLiteral("velmora.portable")));
+    return marker.open(QIODevice::WriteOnly) ? copy : QString();
 }
 
 std::unique_ptr<TfrmMain> ShowMainWindow(TProgramFolder& folder) {

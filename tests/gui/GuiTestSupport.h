@@ -34,6 +34,9 @@ class TProgramFolder {
     // The settings file's text, empty when there is none.
     std::string SettingsText() const;
     void WriteSettings(const std::string& text) const;
+    // A portable copy of a program (the executable and the marker beside it) in this folder, so that
+    // it keeps its settings and its job journal here; the copy's name, empty when it failed.
+    QString CopyProgram(const QString& executable) const;
 
   private:
     QTemporaryDir FDir;

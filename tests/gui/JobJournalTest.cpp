@@ -131,7 +131,8 @@ void JobJournalTest::theJournalFollowsTheListAndAGoodCloseRemovesIt() {
     window->ReverseCheckClick();
     window->ReverseCheckClick();
     window->UncheckClick(); // the selected first row
-    journal = JournalWhen(folder, 3, [](const TJobJournal& j) { return !j.Rows[0].Checked && j.Rows[1].Checked; });
+    journal =
+        JournalWhen(folder, 3, [](const TJobJournal& j) { return !j.Rows[0].Checked && j.Rows[1].Checked; });
     QVERIFY(journal);
     QTest::qWait(500);
     QCOMPARE(window->JournalWrites(), writes + 1);
@@ -148,7 +149,8 @@ void JobJournalTest::theJournalFollowsTheListAndAGoodCloseRemovesIt() {
     window->CropClick();
     QVERIFY(list->Job(2)->Record.CropLeft > 0);
     const int cropLeft = list->Job(2)->Record.CropLeft;
-    QVERIFY(JournalWhen(folder, 3, [cropLeft](const TJobJournal& j) { return j.Rows[2].Record.CropLeft == cropLeft; }));
+    QVERIFY(JournalWhen(folder, 3,
+                        [cropLeft](const TJobJournal& j) { return j.Rows[2].Record.CropLeft == cropLeft; }));
 
     list->SelectRow(0);
     window->btnRemoveClick();
@@ -286,8 +288,12 @@ void JobJournalTest::aCrashedSessionComesBackAsItWas() {
     TJobListView* list = window->JobList();
     QTRY_COMPARE(list->JobCount(), 6);
     const QStringList order = {a, b, c, d, e, added};
-    const QStringList marks = {QStringLiteral("100%"), QStringLiteral("interrupted"), QString(),
-                               QString(),            QStringLiteral("interrupted"), QString()};
+    const QStringList marks = {QStringLiteral("100%"),
+                               QStringLiteral("interrupted"),
+                               QString(),
+                               QString(),
+                               QStringLiteral("interrupted"),
+                               QString()};
     for (int i = 0; i < 6; ++i) {
         QCOMPARE(QString::fromStdWString(list->Job(i)->Record.SourceFile), order[i]);
         QCOMPARE(list->Job(i)->text(4), marks[i]);
@@ -353,7 +359,8 @@ void JobJournalTest::anUnreadableJournalIsSetAsideWithAMessage() {
         QVERIFY(window);
         QTRY_VERIFY2(box.Seen, c.Name);
         QVERIFY2(box.Text.contains(QStringLiteral("could not be read")), qPrintable(box.Text));
-        QVERIFY2(box.Text.contains(QStringLiteral("set aside as ") + JournalName(folder) + QStringLiteral(".damaged")),
+        QVERIFY2(box.Text.contains(QStringLiteral("set aside as ") + JournalName(folder) +
+                                   QStringLiteral(".damaged")),
                  qPrintable(box.Text));
         QCOMPARE(window->JobList()->JobCount(), 0);
         QCOMPARE(FileBytes(JournalName(folder) + QStringLiteral(".damaged")), c.Bytes);
