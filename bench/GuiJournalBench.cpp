@@ -50,7 +50,8 @@ double OpenWindow(const TAppLocations& locations, int rows, int* writes = nullpt
     clock.start();
     TfrmMain window(locations);
     window.show();
-    const bool exposed = WaitFor([&window] { return window.windowHandle() && window.windowHandle()->isExposed(); });
+    const bool exposed =
+        WaitFor([&window] { return window.windowHandle() && window.windowHandle()->isExposed(); });
     if (!exposed || window.JobList()->JobCount() != rows) {
         std::fprintf(stderr, "the window showed %d rows, not %d\n", window.JobList()->JobCount(), rows);
         std::exit(1);
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rows; ++i) {
         TJournalRow row;
         const QString name = QStringLiteral("clip%1").arg(i, 5, 10, QLatin1Char('0'));
-        row.Record.SourceFile = (folder.filePath(QStringLiteral("in/")) + name + QStringLiteral(".avi")).toStdWString();
+        row.Record.SourceFile =
+            (folder.filePath(QStringLiteral("in/")) + name + QStringLiteral(".avi")).toStdWString();
         row.Record.OutputFile = (out + QLatin1Char('/') + name + QStringLiteral("_(new).mp4")).toStdWString();
         row.Record.DurationSec = 60 + i % 3600;
         row.Run = i == 0 ? TJournalRun::None : i == 1 ? TJournalRun::Converting : TJournalRun::Queued;

@@ -4,7 +4,6 @@
 // the program starts), the rows are back with the killed row "interrupted", no temporary file of
 // that run is left, a file of the command line comes after them, and Start converts every ticked
 // row; a normal close and start then give an empty list.
-#include "Probe/AVProbe.h"
 #include "Application.h"
 #include "Cover.h"
 #include "GuiTestSupport.h"
@@ -55,7 +54,8 @@ std::optional<TJobJournal> ReadJournal(const QString& file) {
 }
 
 // Waits until the journal holds what `holds` asks for; the journal then, or none.
-std::optional<TJobJournal> JournalWhen(const QString& file, const std::function<bool(const TJobJournal&)>& holds,
+std::optional<TJobJournal> JournalWhen(const QString& file,
+                                       const std::function<bool(const TJobJournal&)>& holds,
                                        int timeoutMs = 30000) {
     std::optional<TJobJournal> journal;
     QElapsedTimer clock;
@@ -66,17 +66,6 @@ std::optional<TJobJournal> JournalWhen(const QString& file, const std::function<
         QTest::qWait(20);
     }
     return std::nullopt;
-}
-
-bool PlayableVideo(const QString& file, int width, int height) {
-    TAVProbe probe;
-    if (!probe.LoadFile(file.toStdWString())) return false;
-    for (int i = 0; i < probe.StreamCount(); ++i) {
-        TVideoStreamInfo video;
-        if (probe.IsVideoStream(i) && probe.GetVideoStreamInfo(i, video))
-            return video.Width == width && video.Height == height;
-    }
-    return false;
 }
 
 // Whether the program's splash still shows: the one window of the program without a caption of
@@ -115,9 +104,9 @@ TPlaces PlacesWith(const QStringList& files) {
 }
 
 void Click(const QString& windowId, QPoint at) {
-    Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId,
-                                    QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-                                    QStringLiteral("1")});
+    Run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(at.x()),
+         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 } // namespace
@@ -138,7 +127,8 @@ void CrashJournalXvfbTest::aRunKilledMidwayComesBackOnTheNextStart() {
     QVERIFY(!program.isEmpty());
     const QString out = folder.File(QStringLiteral("out"));
     QDir().mkpath(out);
-    folder.WriteSettings("[settings]\nOutPutDir=" + out.toStdString() + "\nFormatCode=102\nsimultaneous=1\n" + Profile);
+    folder.WriteSettings("[settings]\nOutPutDir=" + out.toStdString() + "\nFormatCode=102\nsimultaneous=1\n" +
+                         Profile);
     const QString journalFile = folder.File(QStringLiteral("velmora-jobs.journal"));
 
     const QString in = folder.File(QStringLiteral("in"));
@@ -169,8 +159,8 @@ void CrashJournalXvfbTest::aRunKilledMidwayComesBackOnTheNextStart() {
     QVERIFY(velmora.waitForStarted());
     const QString windowId = Run(QStringLiteral("timeout"),
                                  {QStringLiteral("30"), QStringLiteral("xdotool"), QStringLiteral("search"),
-                                  QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                  QStringLiteral("^Velmora MKV Converter ver")})
+                                  QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                  QStringLiteral("--name"), QStringLiteral("^Velmora MKV Converter ver")})
                                  .split(QLatin1Char('\n'))
                                  .first();
     QVERIFY2(!windowId.isEmpty(), "the program's window did not show");
@@ -178,7 +168,8 @@ void CrashJournalXvfbTest::aRunKilledMidwayComesBackOnTheNextStart() {
     QTRY_VERIFY_WITH_TIMEOUT(!SplashShows(), 10000);
 
     Click(windowId, places.ThirdRowTick);
-    QVERIFY2(JournalWhen(journalFile, [](const TJobJournal& j) { return j.Rows.size() == 3 && !j.Rows[2].Checked; }),
+    QVERIFY2(JournalWhen(journalFile,
+                         [](const TJobJournal& j) { return j.Rows.size() == 3 && !j.Rows[2].Checked; }),
              "the click did not untick the third row");
     Click(windowId, places.Start);
     // killed as soon as the journal shows the long file converting
@@ -225,7 +216,8 @@ void CrashJournalXvfbTest::aRunKilledMidwayComesBackOnTheNextStart() {
     QVERIFY(QTest::qWaitFor([&window] { return !window->Converting(); }, RunTimeout));
     for (const int row : {0, 1, 3}) {
         QCOMPARE(list->Job(row)->text(4), QStringLiteral("100%"));
-        QVERIFY2(PlayableVideo(list->Job(row)->toolTip(3), 1280, 720), qPrintable(list->Job(row)->toolTip(3)));
+        QVERIFY2(PlayableVideo(list->Job(row)->toolTip(3), 1280, 720),
+                 qPrintable(list->Job(row)->toolTip(3)));
     }
     QCOMPARE(list->Job(1)->toolTip(3), longOutput);
     QVERIFY(!QFileInfo::exists(out + QStringLiteral("/unticked_(new).mp4")));

@@ -152,3 +152,14 @@ std::wstring ConvertJob(TProgramFolder& folder, TlvFilesRecord& record, int code
     converter.StartConvert(0);
     return finished ? options.OutputFile : std::wstring();
 }
+
+bool PlayableVideo(const QString& file, int width, int height) {
+    TAVProbe probe;
+    if (!probe.LoadFile(file.toStdWString())) return false;
+    for (int i = 0; i < probe.StreamCount(); ++i) {
+        TVideoStreamInfo video;
+        if (probe.IsVideoStream(i) && probe.GetVideoStreamInfo(i, video))
+            return video.Width == width && video.Height == height;
+    }
+    return false;
+}

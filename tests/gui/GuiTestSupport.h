@@ -94,6 +94,9 @@ QString Fixture(const char* name);
 // A copy of a fixture under another name in `folder`.
 QString CopyFixture(const char* name, const QString& folder, const QString& newName);
 
+// Opens the file through the probe: it opens and has a picture of the expected size.
+bool PlayableVideo(const QString& file, int width, int height);
+
 struct TlvFilesRecord;
 // Converts a job row's record with format `code`'s profile into the program folder, as Start does,
 // on this thread; the output's name, or empty with the reason in `failure`.
