@@ -44,7 +44,8 @@ class TGlobalObject {
     // Sets the fields in the start-up order: SettingsFile, FormatFile, AppName, AppVersion,
     // WebSiteURL, HelpURL. Creates the configuration folder when the settings go there, so that
     // the first write can create the file. The job list's journal goes beside the settings in a
-    // portable copy, else under $XDG_STATE_HOME/velmora/; that folder is made by the first write.
+    // portable copy, else under $XDG_STATE_HOME/velmora/; the window makes that folder when it takes
+    // the journal.
     explicit TGlobalObject(TAppLocations locations = CurrentAppLocations());
 
     const std::string& HelpURL() const { return FHelpURL; }

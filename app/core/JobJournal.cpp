@@ -1,6 +1,7 @@
 #include "JobJournal.h"
 
 #include "FileNames/WideText.h"
+#include "JobEdits.h"
 
 #include <charconv>
 #include <string_view>
@@ -157,8 +158,14 @@ std::optional<TJournalRow> ParseRow(const std::vector<std::string_view>& fields,
         {fCropRight, &record.CropRight},
     };
     for (const auto& [f, value] : numbers)
-        if (!ReadNumber(field(f), *value)) {
+        if (!ReadNumber(field(f), *value) || *value < 0) {
             error = "a row holds \"" + std::string(field(f)) + "\" where a number belongs";
+            return std::nullopt;
+        }
+    // the margins the crop editor and --crop accept, no more: a start never hands the engine others
+    for (const int margin : {record.CropTop, record.CropLeft, record.CropBottom, record.CropRight})
+        if (margin > MaxCropMargin) {
+            error = "a row holds a crop margin of " + std::to_string(margin) + " pixels";
             return std::nullopt;
         }
     const std::optional<TJournalRun> run = RunOf(field(fRun));

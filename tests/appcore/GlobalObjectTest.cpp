@@ -80,7 +80,7 @@ TEST_F(GlobalObjectTest, AReadOnlyProgramFolderSendsSettingsToTheConfigFolderAnd
         EXPECT_EQ(global.SettingsFile(), Folder.File(c.ExpectedFolder + "/velmoraveroduvurivo.ini"));
         EXPECT_EQ(global.FormatFile(), Folder.File("share/velmora/velmoramkvformat.ini"));
         EXPECT_EQ(global.JournalFile(), Folder.File(c.ExpectedJournalFolder + "/velmora-jobs.journal"));
-        // a start alone makes no state folder: only a job list to keep does
+        // the paths alone make no state folder: the window makes it when it takes the journal
         EXPECT_FALSE(std::filesystem::exists(Platform::NativePath(Folder.File(c.ExpectedJournalFolder))));
         // the folder is there, so the first write creates the settings file
         EXPECT_TRUE(global.Settings().WriteInteger("settings", "skinIndex", 4));

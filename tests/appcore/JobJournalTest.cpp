@@ -150,6 +150,8 @@ TEST(JobJournalText, ADamagedOrForeignJournalIsRefusedWithAReason) {
         {"text after the end", good + "row\n", "after the end"},
         {"field missing", replaced("\t5400\t", "\t"), "fields"},
         {"number damaged", replaced("\t5400\t", "\t54x0\t"), "54x0"},
+        {"number negative", replaced("\t5400\t", "\t-5400\t"), "-5400"},
+        {"crop beyond any picture", replaced("\t65536\t", "\t65537\t"), "crop margin of 65537"},
         {"tick damaged", replaced("row\t0\t", "row\t2\t"), "tick"},
         {"run state unknown", replaced("\tconverting\t", "\trunning\t"), "run state"},
         {"escape damaged", replaced("\\t", "\\q"), "damaged"},
