@@ -132,6 +132,8 @@ void TfrmMain::btnStartClick() {
         FTaskItems.push_back(row);
         totals.push_back(plan[i].LengthMs);
     }
+    // rows that could not start read "failed" now: the journal keeps that too
+    JournalChanged(true);
     if (FTaskItems.empty()) return;
 
     FRunning = true;
