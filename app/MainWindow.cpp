@@ -103,6 +103,7 @@ TfrmMain::TfrmMain(TAppLocations locations, QWidget* parent)
     connect(FBinding, &TMediaBinding::Terminated, this, &TfrmMain::ConvertTerminated);
 
     RestoreGeometry();
+    OpenJournal();
 }
 
 void TfrmMain::RestoreGeometry() {
@@ -139,6 +140,8 @@ void TfrmMain::SaveGeometry() {
 
 TfrmMain::~TfrmMain() {
     FBinding->Detach();
+    // an orderly end, like a close: only a crash leaves the journal behind
+    CloseJournal();
 }
 
 ZIRAvezed& TfrmMain::Player() {
@@ -262,6 +265,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
         setWindowTitle(Text(FGlobal->AppName() + FGlobal->AppVersion()));
         FFormat->SetAvailability([this](int code) { return FormatUnavailableReason(code); });
         FillFormatList();
+        ShowJournalMessage();
     }
     QWidget::showEvent(event);
 }
@@ -280,6 +284,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     FBinding->Detach();
     FConverter.StopConvert();
     FPreview->Session().Stop(true);
+    CloseJournal();
     event->accept();
 }
 

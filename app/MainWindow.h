@@ -7,6 +7,7 @@
 #include "Component/DUvuviZOD.h"
 #include "FFPlay/Player.h"
 #include "GlobalObject.h"
+#include "JournalFile.h"
 #include "MessagePrompts.h"
 
 #include <QPointer>
@@ -15,8 +16,11 @@
 #include <QElapsedTimer>
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -30,7 +34,10 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;
+class QTimer;
 class QToolButton;
+
+struct TJobJournal;
 class TFormatDropDown;
 class TJobListView;
 class TDesignLayout;
@@ -88,6 +95,11 @@ class TfrmMain : public QWidget {
     // Task index to job-list row of the current run.
     const std::vector<int>& TaskItems() const { return FTaskItems; }
     bool Converting() const { return FRunning; }
+    // The job list's journal file; null while this window keeps none (another window keeps it, or
+    // the window has closed).
+    const TJournalFile* Journal() const { return FJournal.get(); }
+    // How often the journal file was written.
+    int JournalWrites() const { return FJournalWrites; }
 
     // The files of the command line (or a drop) added as Add adds them; folders add the media files
     // inside them. Returns how many rows were added.
@@ -161,6 +173,19 @@ class TfrmMain : public QWidget {
     // order, then each other row as if it joined them). Left as it is while a run goes on.
     void RefreshDestinations();
     void ShowBatchLine();
+    // The job list's journal (MainWindowJournal.cpp): taken and, after a crash, restored at
+    // construction; written soon after a change (an edit waits a moment for the next, a run's step
+    // does not); removed at a normal close.
+    void OpenJournal();
+    void RestoreJournal(const TJobJournal& journal);
+    void ShowJournalMessage();
+    void JournalChanged(bool soon = false);
+    void JournalRunStarted();
+    void JournalWatchTasks();
+    void JournalTaskEnded(int index);
+    TJobJournal JournalOfList() const;
+    void WriteJournal();
+    void CloseJournal();
 
     std::unique_ptr<TGlobalObject> FGlobal;
     TDUvuviZOD FConverter;
@@ -223,4 +248,14 @@ class TfrmMain : public QWidget {
     QPointer<TfrmCrop> FCrop;
     QPointer<TfrmTrim> FTrim;
     bool FShownOnce = false;
+
+    // the job list's journal
+    std::unique_ptr<TJournalFile> FJournal;
+    QTimer* FJournalTimer = nullptr;
+    QTimer* FJournalTaskWatch = nullptr;   // while a run goes on: which tasks have started
+    std::string FJournalText;              // what the journal file holds
+    std::map<int, int64_t> FTaskStartedAt; // task index -> when it started, of the current run
+    std::set<int> FTasksEnded;             // task indexes of the current run that have ended
+    QString FJournalMessage;               // why a journal found at start was set aside
+    int FJournalWrites = 0;
 };

@@ -132,6 +132,8 @@ void TfrmMain::btnStartClick() {
         FTaskItems.push_back(row);
         totals.push_back(plan[i].LengthMs);
     }
+    // rows that could not start read "failed" now: the journal keeps that too
+    JournalChanged(true);
     if (FTaskItems.empty()) return;
 
     FRunning = true;
@@ -140,6 +142,7 @@ void TfrmMain::btnStartClick() {
     FConvertFrame.Clear();
     FRunClock.start();
     FBatch = std::make_unique<TBatchProgress>(totals, 0.0);
+    JournalRunStarted();
     SetIdle(false);
     TfrmProgress* progress = ProgressWindow();
     FConverter.StartConvert(StoredSimultaneous(settings, ProcessorThreads()));
@@ -193,6 +196,7 @@ void TfrmMain::ConvertTerminated(int index, bool finished, bool exception, const
     MarkRow(FTaskItems[static_cast<size_t>(index)], QString::fromStdString(RowProgressText(end)),
             end == TTaskEnd::Failed ? message : QString());
     FRunningPercent.erase(index);
+    JournalTaskEnded(index);
     FBatch->End(index, end == TTaskEnd::Converted);
     if (end == TTaskEnd::Converted) {
         ++FConvertedCount;
@@ -211,6 +215,7 @@ void TfrmMain::ConvertTerminated(int index, bool finished, bool exception, const
 
 void TfrmMain::EndOfRun() {
     FRunning = false;
+    JournalChanged(true);
     const bool cancelled = FProgressWindow && FProgressWindow->Cancelled();
     const TEndActions actions =
         EndOfRunActions(FProgressWindow && FProgressWindow->OpenFolderTicked(),

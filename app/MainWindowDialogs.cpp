@@ -66,6 +66,7 @@ TfrmCrop* TfrmMain::CropEditor() {
 void TfrmMain::CropClick() {
     const int row = FJobList->SelectedRow();
     if (row >= 0) CropEditor()->ShowFor(FJobList->Job(row));
+    JournalChanged();
 }
 
 TfrmTrim* TfrmMain::TrimEditor() {
@@ -76,4 +77,5 @@ TfrmTrim* TfrmMain::TrimEditor() {
 void TfrmMain::TrimClick() {
     const int row = FJobList->SelectedRow();
     if (row >= 0) TrimEditor()->ShowFor(FJobList->Job(row));
+    JournalChanged();
 }

@@ -157,6 +157,8 @@ void TfrmMain::ShowNotAdded(const QStringList& failures) {
 }
 
 void TfrmMain::RefreshDestinations() {
+    // every change of the rows or their ticks passes here
+    JournalChanged();
     if (FRunning) return;
     std::vector<std::wstring> sources;
     std::vector<bool> ticked;
@@ -186,6 +188,7 @@ void TfrmMain::btnClearClick() {
     if (FJobList->JobCount() == 0) return;
     FConverter.ClearTasks();
     FJobList->RemoveAll();
+    JournalChanged();
     FPreview->StopPreview();
     FBtnRemove->setEnabled(false);
     FBtnClear->setEnabled(false);

@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev
   fonts-dejavu-core
   libcli11-dev nlohmann-json3-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils xdotool
   clang-format
   pulseaudio
   help2man man-db appstream desktop-file-utils

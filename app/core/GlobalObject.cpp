@@ -22,6 +22,7 @@ TAppLocations CurrentAppLocations() {
     TAppLocations locations;
     locations.ExecutableFolder = Platform::ExecutableFolder();
     locations.ConfigHome = Platform::Environment("XDG_CONFIG_HOME");
+    locations.StateHome = Platform::Environment("XDG_STATE_HOME");
     locations.Home = Platform::HomeFolder();
     const std::filesystem::path data =
         Platform::NativePath(locations.ExecutableFolder) / ".." / "share" / "velmora";
@@ -37,17 +38,22 @@ TGlobalObject::TGlobalObject(TAppLocations locations) : FLocations(std::move(loc
     if (!FLocations.FolderWritable) FLocations.FolderWritable = Platform::IsWritableFolder;
     std::wstring settingsFolder = FLocations.ExecutableFolder;
     std::wstring formatFolder = FLocations.ExecutableFolder;
+    std::wstring journalFolder = FLocations.ExecutableFolder;
     if (!FLocations.Portable || !FolderWritable(FLocations.ExecutableFolder)) {
-        // a relative $XDG_CONFIG_HOME is invalid and is ignored, as the base directory rules say
-        const std::wstring& configHome = FLocations.ConfigHome;
-        settingsFolder =
-            Join(configHome.starts_with(L'/') ? configHome : Join(FLocations.Home, L".config"), L"velmora");
+        // a relative $XDG_CONFIG_HOME or $XDG_STATE_HOME is invalid and is ignored, as the base
+        // directory rules say
+        const auto baseFolder = [this](const std::wstring& variable, const wchar_t* fallback) {
+            return Join(variable.starts_with(L'/') ? variable : Join(FLocations.Home, fallback), L"velmora");
+        };
+        settingsFolder = baseFolder(FLocations.ConfigHome, L".config");
+        journalFolder = baseFolder(FLocations.StateHome, L".local/state");
         formatFolder = FLocations.DataFolder;
         std::error_code ignored;
         std::filesystem::create_directories(Platform::NativePath(settingsFolder), ignored);
     }
     SetSettingsFile(Join(settingsFolder, SettingsFileName));
     SetFormatFile(Join(formatFolder, FormatFileName));
+    FJournalFile = Join(journalFolder, JournalFileName);
     SetAppName("Velmora MKV Converter");
     SetAppVersion(std::string(" ver ") + ProgramVersion() + " ");
     SetWebSiteURL("https://velmora.example.org/");

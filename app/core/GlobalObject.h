@@ -14,6 +14,8 @@ struct TAppLocations {
     std::wstring ExecutableFolder;
     // $XDG_CONFIG_HOME; empty means the default, Home + "/.config"
     std::wstring ConfigHome;
+    // $XDG_STATE_HOME; empty means the default, Home + "/.local/state"
+    std::wstring StateHome;
     std::wstring Home;
     // the install's data folder, holding the shipped catalogue
     std::wstring DataFolder;
@@ -37,15 +39,19 @@ class TGlobalObject {
     static constexpr const wchar_t* SettingsFileName = L"velmoraveroduvurivo.ini";
     static constexpr const wchar_t* FormatFileName = L"velmoramkvformat.ini";
     static constexpr const wchar_t* PortableMarkerName = L"velmora.portable";
+    static constexpr const wchar_t* JournalFileName = L"velmora-jobs.journal";
 
     // Sets the fields in the start-up order: SettingsFile, FormatFile, AppName, AppVersion,
     // WebSiteURL, HelpURL. Creates the configuration folder when the settings go there, so that
-    // the first write can create the file.
+    // the first write can create the file. The job list's journal goes beside the settings in a
+    // portable copy, else under $XDG_STATE_HOME/velmora/; the window makes that folder when it takes
+    // the journal.
     explicit TGlobalObject(TAppLocations locations = CurrentAppLocations());
 
     const std::string& HelpURL() const { return FHelpURL; }
     const std::wstring& SettingsFile() const { return FSettingsFile; }
     const std::wstring& FormatFile() const { return FFormatFile; }
+    const std::wstring& JournalFile() const { return FJournalFile; }
     const std::string& AppName() const { return FAppName; }
     const std::string& AppVersion() const { return FAppVersion; }
     const std::string& WebSiteURL() const { return FWebSiteURL; }
@@ -80,6 +86,7 @@ class TGlobalObject {
     std::string FHelpURL;
     std::wstring FSettingsFile;
     std::wstring FFormatFile;
+    std::wstring FJournalFile;
     std::string FAppName;
     std::string FAppVersion;
     std::string FWebSiteURL;

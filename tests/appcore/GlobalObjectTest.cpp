@@ -35,6 +35,7 @@ TEST_F(GlobalObjectTest, AWritableProgramFolderWithoutTheMarkerIsAnInstall) {
     const TGlobalObject global(locations);
     EXPECT_EQ(global.SettingsFile(), Folder.File("home/.config/velmora/velmoraveroduvurivo.ini"));
     EXPECT_EQ(global.FormatFile(), Folder.File("share/velmora/velmoramkvformat.ini"));
+    EXPECT_EQ(global.JournalFile(), Folder.File("home/.local/state/velmora/velmora-jobs.journal"));
 }
 
 TEST_F(GlobalObjectTest, StartsWithTheApplicationTexts) {
@@ -50,6 +51,7 @@ TEST_F(GlobalObjectTest, BothFilesLiveBesideAWritableProgramFolder) {
     const TGlobalObject global(Locations(true));
     EXPECT_EQ(global.SettingsFile(), Folder.File("bin/velmoraveroduvurivo.ini"));
     EXPECT_EQ(global.FormatFile(), Folder.File("bin/velmoramkvformat.ini"));
+    EXPECT_EQ(global.JournalFile(), Folder.File("bin/velmora-jobs.journal"));
     EXPECT_EQ(global.Settings().FileName(), global.SettingsFile());
     EXPECT_EQ(global.Formats().FileName(), global.FormatFile());
 }
@@ -58,21 +60,28 @@ TEST_F(GlobalObjectTest, AReadOnlyProgramFolderSendsSettingsToTheConfigFolderAnd
     struct TCase {
         std::wstring ConfigHome;
         std::string ExpectedFolder;
+        std::wstring StateHome;
+        std::string ExpectedJournalFolder;
     };
     const std::wstring xdg = Folder.File("xdg");
+    const std::wstring state = Folder.File("state");
     const TCase cases[] = {
-        {xdg, "xdg/velmora"},
-        {L"", "home/.config/velmora"},
+        {xdg, "xdg/velmora", state, "state/velmora"},
+        {L"", "home/.config/velmora", L"", "home/.local/state/velmora"},
         // a relative value is not a valid base directory and is ignored
-        {L"relative/config", "home/.config/velmora"},
+        {L"relative/config", "home/.config/velmora", L"relative/state", "home/.local/state/velmora"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.ExpectedFolder);
         TAppLocations locations = Locations(false);
         locations.ConfigHome = c.ConfigHome;
+        locations.StateHome = c.StateHome;
         TGlobalObject global(locations);
         EXPECT_EQ(global.SettingsFile(), Folder.File(c.ExpectedFolder + "/velmoraveroduvurivo.ini"));
         EXPECT_EQ(global.FormatFile(), Folder.File("share/velmora/velmoramkvformat.ini"));
+        EXPECT_EQ(global.JournalFile(), Folder.File(c.ExpectedJournalFolder + "/velmora-jobs.journal"));
+        // the paths alone make no state folder: the window makes it when it takes the journal
+        EXPECT_FALSE(std::filesystem::exists(Platform::NativePath(Folder.File(c.ExpectedJournalFolder))));
         // the folder is there, so the first write creates the settings file
         EXPECT_TRUE(global.Settings().WriteInteger("settings", "skinIndex", 4));
         EXPECT_EQ(global.Settings().ReadInteger("settings", "skinIndex", 0), 4);
@@ -142,14 +151,22 @@ TEST(GlobalObjectText, LastCharsGivesTheTailOrTheWholeText) {
 TEST(AppLocations, ComeFromTheRunningProgramAndItsEnvironment) {
     const char* previous = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = previous ? previous : "";
+    const char* previousState = std::getenv("XDG_STATE_HOME");
+    const std::string savedState = previousState ? previousState : "";
     ::setenv("XDG_CONFIG_HOME", "/tmp/velmora-xdg-test", 1);
+    ::setenv("XDG_STATE_HOME", "/tmp/velmora-xdg-state-test", 1);
     const TAppLocations locations = CurrentAppLocations();
     if (previous)
         ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else
         ::unsetenv("XDG_CONFIG_HOME");
+    if (previousState)
+        ::setenv("XDG_STATE_HOME", savedState.c_str(), 1);
+    else
+        ::unsetenv("XDG_STATE_HOME");
 
     EXPECT_EQ(locations.ConfigHome, L"/tmp/velmora-xdg-test");
+    EXPECT_EQ(locations.StateHome, L"/tmp/velmora-xdg-state-test");
     const std::filesystem::path program = Platform::NativePath(locations.ExecutableFolder);
     EXPECT_TRUE(std::filesystem::exists(program / "velmora_appcore_tests"));
     EXPECT_EQ(Platform::NativePath(locations.DataFolder), program.parent_path() / "share" / "velmora");

@@ -1,7 +1,6 @@
 // Start from the main window with real conversions of short generated files: the ticked rows
 // convert with the current profile, the progress window follows, Pause and Resume, Cancel in the
 // middle of a run, a failing task, a source gone since Add, and the end-of-run actions.
-#include "Probe/AVProbe.h"
 #include "Application.h"
 #include "GuiTestSupport.h"
 #include "JobListView.h"
@@ -56,19 +55,6 @@ QStringList Column(const TJobListView& list, int column) {
 bool RunToTheEnd(TfrmMain& window) {
     window.btnStartClick();
     return QTest::qWaitFor([&window] { return !window.Converting(); }, RunTimeout);
-}
-
-// Plays the file through the probe: it opens and has a picture of the expected size.
-bool PlayableVideo(const QString& file, int width, int height) {
-    TAVProbe probe;
-    if (!probe.LoadFile(file.toStdWString())) return false;
-    for (int i = 0; i < probe.StreamCount(); ++i) {
-        TVideoStreamInfo video;
-        if (probe.IsVideoStream(i) && probe.GetVideoStreamInfo(i, video)) {
-            return video.Width == width && video.Height == height;
-        }
-    }
-    return false;
 }
 
 // From the worker: pauses the whole run once the given task has converted a few pictures, so a

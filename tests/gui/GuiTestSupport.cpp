@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +31,7 @@ TAppLocations TProgramFolder::Locations() {
     locations.ExecutableFolder = Path().toStdWString();
     locations.Home = Home().toStdWString();
     locations.ConfigHome = File(QStringLiteral("config")).toStdWString();
+    locations.StateHome = File(QStringLiteral("state")).toStdWString();
     locations.DataFolder = Path().toStdWString();
     const std::set<std::wstring> readOnly = ReadOnlyFolders;
     locations.FolderWritable = [readOnly](const std::wstring& folder) {
@@ -47,6 +49,14 @@ std::string TProgramFolder::SettingsText() const {
 
 void TProgramFolder::WriteSettings(const std::string& text) const {
     std::ofstream(SettingsFile().toStdString()) << text;
+}
+
+QString TProgramFolder::CopyProgram(const QString& executable) const {
+    const QString copy = File(QFileInfo(executable).fileName());
+    if (!QFile::copy(executable, copy) || !QFile::setPermissions(copy, QFile::permissions(executable)))
+        return {};
+    QFile marker(File(QStringLiteral("velmora.portable")));
+    return marker.open(QIODevice::WriteOnly) ? copy : QString();
 }
 
 std::unique_ptr<TfrmMain> ShowMainWindow(TProgramFolder& folder) {
@@ -141,4 +151,15 @@ std::wstring ConvertJob(TProgramFolder& folder, TlvFilesRecord& record, int code
     }
     converter.StartConvert(0);
     return finished ? options.OutputFile : std::wstring();
+}
+
+bool PlayableVideo(const QString& file, int width, int height) {
+    TAVProbe probe;
+    if (!probe.LoadFile(file.toStdWString())) return false;
+    for (int i = 0; i < probe.StreamCount(); ++i) {
+        TVideoStreamInfo video;
+        if (probe.IsVideoStream(i) && probe.GetVideoStreamInfo(i, video))
+            return video.Width == width && video.Height == height;
+    }
+    return false;
 }

@@ -34,6 +34,9 @@ class TProgramFolder {
     // The settings file's text, empty when there is none.
     std::string SettingsText() const;
     void WriteSettings(const std::string& text) const;
+    // A portable copy of a program (the executable and the marker beside it) in this folder, so that
+    // it keeps its settings and its job journal here; the copy's name, empty when it failed.
+    QString CopyProgram(const QString& executable) const;
 
   private:
     QTemporaryDir FDir;
@@ -90,6 +93,9 @@ class TOpenedUrls {
 QString Fixture(const char* name);
 // A copy of a fixture under another name in `folder`.
 QString CopyFixture(const char* name, const QString& folder, const QString& newName);
+
+// Opens the file through the probe: it opens and has a picture of the expected size.
+bool PlayableVideo(const QString& file, int width, int height);
 
 struct TlvFilesRecord;
 // Converts a job row's record with format `code`'s profile into the program folder, as Start does,

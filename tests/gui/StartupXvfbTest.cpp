@@ -165,11 +165,12 @@ void StartupXvfbTest::programStartsWithItsFiles() {
 }
 
 // The program itself, started as a user starts it: its window appears on the display with its
-// caption and size.
+// caption and size. It runs as a portable copy of its own: ended by a signal, it leaves its job
+// journal in the scratch folder, not beside the build tree's program.
 void StartupXvfbTest::realProgramOpensItsWindow() {
     TProgramFolder folder;
     QProcess program;
-    program.setProgram(QStringLiteral(VELMORA_PROGRAM));
+    program.setProgram(folder.CopyProgram(QStringLiteral(VELMORA_PROGRAM)));
     program.setArguments({Fixture("mpeg4_mp3.avi")});
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start();
