@@ -18,9 +18,15 @@ TfrmCover::TfrmCover(const QString& pictureFile, QWidget* mainWindow)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     FTimer.setInterval(1000);
+    if (mainWindow) FTimer.start();
     connect(&FTimer, &QTimer::timeout, this, [this] {
-        if (FMainWindow && FMainWindow->isVisible()) close();
+        // the cover goes once the main window shows, or when it was closed before it showed
+        if (!FMainWindow || FMainWindow->isVisible()) close();
     });
+}
+
+void TfrmCover::SetMainWindow(QWidget* mainWindow) {
+    FMainWindow = mainWindow;
     FTimer.start();
 }
 

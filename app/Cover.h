@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,7 +17,8 @@ class TfrmCover : public QWidget {
     // load. `mainWindow`: the window whose showing ends the splash.
     TfrmCover(const QString& pictureFile, QWidget* mainWindow);
 
-    void SetMainWindow(QWidget* mainWindow) { FMainWindow = mainWindow; }
+    // The cover closes once `mainWindow` shows (or is gone).
+    void SetMainWindow(QWidget* mainWindow);
     bool HasOwnPicture() const { return FOwnPicture; }
 
   protected:
@@ -26,6 +28,6 @@ class TfrmCover : public QWidget {
     static QPixmap BuiltInPicture();
     QPixmap FPicture;
     bool FOwnPicture = false;
-    QWidget* FMainWindow;
+    QPointer<QWidget> FMainWindow; // null once the main window is gone
     QTimer FTimer;
 };

@@ -43,14 +43,13 @@ std::optional<TJobJournal> ReadJournal(const TProgramFolder& folder) {
 std::optional<TJobJournal> JournalWhen(const TProgramFolder& folder, size_t rows,
                                        const std::function<bool(const TJobJournal&)>& holds = {}) {
     std::optional<TJobJournal> journal;
-    QTest::qWaitFor(
+    const bool found = QTest::qWaitFor(
         [&] {
             journal = ReadJournal(folder);
             return journal && journal->Rows.size() == rows && (!holds || holds(*journal));
         },
         10000);
-    if (journal && journal->Rows.size() == rows && (!holds || holds(*journal))) return journal;
-    return std::nullopt;
+    return found ? journal : std::nullopt;
 }
 
 QString OutFolder(const TProgramFolder& folder) {

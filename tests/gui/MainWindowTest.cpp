@@ -1,12 +1,14 @@
 // The main window's start-up, settings, menus, themes, Help entries, About box and the
 // application's error handler, driven through real events on the offscreen platform.
 #include "Application.h"
+#include "Cover.h"
 #include "FFmpeg/Engine.h"
 #include "GuiTestSupport.h"
 #include "JobListView.h"
 #include "MainWindow.h"
 #include "PreviewPane.h"
 #include "VideoPanel.h"
+#include "Startup.h"
 #include "ThemeManager.h"
 #include "Themes.h"
 
@@ -74,6 +76,7 @@ class MainWindowTest : public QObject {
     void anOutputFolderThatIsAFileIsNeverOpened();
     void errorsReachingTheEventLoopAreShown_data();
     void errorsReachingTheEventLoopAreShown();
+    void theSplashGoesWhenTheWindowClosesFirst();
 };
 
 void MainWindowTest::freshStartShowsTheDefaults() {
@@ -371,6 +374,20 @@ void MainWindowTest::errorsReachingTheEventLoopAreShown() {
     QCOMPARE(seen.Text, shown);
     QCOMPARE(int(seen.Icon), icon);
     QCOMPARE(seen.Caption, QStringLiteral("Velmora MKV Converter"));
+}
+
+// A window closed at once (a second copy that quits, a test) leaves a splash that looks at it: the
+// splash must see that it is gone and go too.
+void MainWindowTest::theSplashGoesWhenTheWindowClosesFirst() {
+    TProgramFolder folder;
+    const auto splash = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<TfrmCover*>(widget)) return true;
+        return false;
+    };
+    delete StartVelmora({}, folder.Locations());
+    QVERIFY(splash());
+    QTRY_VERIFY_WITH_TIMEOUT(!splash(), 5000);
 }
 
 int main(int argc, char** argv) {
