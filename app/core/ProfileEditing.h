@@ -32,5 +32,10 @@ TProfileSelection StoredSelection(const TIniFile& settings, int code, const TPro
 // The stored zoom: true for "full", false for "lbox", nothing for any other text.
 std::optional<bool> StoredFullScreen(const TIniFile& settings, int code);
 
+// Whether the video bit rate is used with the quality at this position: always for a format without
+// quality levels, otherwise only for the "Bit rate" item (no selection is the constant quality the
+// conversion falls back on).
+bool VideoBitRateApplies(const TProfileChoices& choices, int qualityPosition);
+
 // Whether a list is one of the four editable boxes (frame size, the bit rates, sample rate).
 bool IsEditableList(int list);

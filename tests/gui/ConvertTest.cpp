@@ -99,6 +99,7 @@ class ConvertTest : public QObject {
     void cleanup() { SetShutDownHandler({}); }
 
     void tickedRowsConvertWithTheProfile();
+    void modernFormatsConvertFromTheWindow();
     void theNamesShownAreTheFilesWritten();
     void nothingTickedWarns();
     void pauseThenResumeCompletes();
@@ -140,6 +141,33 @@ void ConvertTest::tickedRowsConvertWithTheProfile() {
     // a second run gets names of its own instead of replacing the first run's files
     QVERIFY(RunToTheEnd(*window));
     QVERIFY(QFile::exists(OutFolder(folder) + QStringLiteral("/mpeg4_mp3_(new_1).mp4")));
+}
+
+// The modern formats from the window: H.265 in MP4 and FLAC sound, the progress window showing the
+// pictures being converted (sky blue alone when there are none).
+void ConvertTest::modernFormatsConvertFromTheWindow() {
+    const struct {
+        int Code;
+        const char* Output;
+        bool Pictures;
+    } cases[] = {{301, "/mpeg4_mp3_(new).mp4", true}, {306, "/mpeg4_mp3_(new).flac", false}};
+    for (const auto& c : cases) {
+        TProgramFolder folder;
+        TOpenedUrls opened;
+        const auto window = MainWithFormat(folder, c.Code, {Fixture("mpeg4_mp3.avi")});
+        QVERIFY(window);
+        QVERIFY(RunToTheEnd(*window));
+        QCOMPARE(Column(*window->JobList(), 4), QStringList{"100%"});
+        const QString output = OutFolder(folder) + QString::fromLatin1(c.Output);
+        QVERIFY2(QFile::exists(output), qPrintable(output));
+        QCOMPARE(PlayableVideo(output, 320, 240), c.Pictures);
+        const QImage shown = window->ProgressWindow()->Preview()->Rendered();
+        int pictured = 0;
+        for (int y = 0; y < shown.height(); y += 4)
+            for (int x = 0; x < shown.width(); x += 4)
+                pictured += shown.pixelColor(x, y) != QColor(0xA6, 0xCA, 0xF0);
+        QCOMPARE(pictured > 0, c.Pictures);
+    }
 }
 
 // Start writes the names the Destination File column showed, two sources of one name included,
