@@ -1,5 +1,5 @@
-// velmora-cli and the modern formats (codes 300 and up): listed by formats, converted by
-// convert --profile into what their names say, with the quality the settings file holds.
+// velmora-cli and the modern formats (codes 300 and up): converted by convert --profile into what
+// their names say, with the quality the settings file holds (formats lists them: CliProfileTest).
 #include "CliRun.h"
 
 #include <filesystem>
@@ -35,26 +35,6 @@ class CliModern : public ::testing::Test {
     }
     fs::path Folder;
 };
-
-TEST_F(CliModern, FormatsListsTheModernCategoryWithItsEncoders) {
-    const TRunResult run = RunCli("formats");
-    EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_THAT(
-        run.Out,
-        ContainsRegex("\n300 +H.265/HEVC Video \\(\\*\\.mkv\\) +mkv +null +libx265 +aac \\(libfaac\\)"));
-    EXPECT_THAT(run.Out,
-                ContainsRegex("\n301 +H.265/HEVC Video for devices \\(\\*\\.mp4\\) +mp4 +null +libx265"));
-    EXPECT_THAT(
-        run.Out,
-        ContainsRegex("\n303 +AV1 Video for the web \\(\\*\\.webm\\) +webm +null +libsvtav1 +libopus"));
-    EXPECT_THAT(
-        run.Out,
-        ContainsRegex("\n304 +VP9 Video for the web \\(\\*\\.webm\\) +webm +null +libvpx-vp9 +libopus"));
-    EXPECT_THAT(run.Out, ContainsRegex("\n305 +Opus Audio \\(\\*\\.opus\\) +opus +null +- +libopus"));
-    EXPECT_THAT(
-        run.Out,
-        ContainsRegex("\n306 +FLAC Lossless Audio \\(\\*\\.flac\\) +flac +null +- +flac \\(libflac\\)"));
-}
 
 struct TModernCliCase {
     int Code;
