@@ -9,6 +9,7 @@
 #include "ProgressWindow.h"
 #include "ShutdownCountdown.h"
 #include "DesktopServices.h"
+#include "FileInfo.h"
 #include "ThemeManager.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -144,13 +146,17 @@ void ConvertTest::tickedRowsConvertWithTheProfile() {
 }
 
 // The modern formats from the window: H.265 in MP4 and FLAC sound, the progress window showing the
-// pictures being converted (sky blue alone when there are none).
+// pictures being converted (sky blue alone when there are none), and the file information window
+// reading what was written.
 void ConvertTest::modernFormatsConvertFromTheWindow() {
     const struct {
         int Code;
         const char* Output;
         bool Pictures;
-    } cases[] = {{301, "/mpeg4_mp3_(new).mp4", true}, {306, "/mpeg4_mp3_(new).flac", false}};
+        const char* Container;
+        const char* AudioFormat;
+    } cases[] = {{301, "/mpeg4_mp3_(new).mp4", true, "mov,mp4,m4a,3gp,3g2,mj2 (QuickTime / MOV)", "aac"},
+                 {306, "/mpeg4_mp3_(new).flac", false, "flac (raw FLAC)", "flac"}};
     for (const auto& c : cases) {
         TProgramFolder folder;
         TOpenedUrls opened;
@@ -167,6 +173,21 @@ void ConvertTest::modernFormatsConvertFromTheWindow() {
             for (int x = 0; x < shown.width(); x += 4)
                 pictured += shown.pixelColor(x, y) != QColor(0xA6, 0xCA, 0xF0);
         QCOMPARE(pictured > 0, c.Pictures);
+
+        const TGlobalObject global(folder.Locations());
+        TfrmFileInfo info(global, window.get());
+        info.SetSourceFile(output.toStdWString());
+        info.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&info));
+        const auto field = [&info](const char* name) {
+            return info.findChild<QLineEdit*>(QString::fromLatin1(name))->text();
+        };
+        QCOMPARE(field("edtFormat"), QString::fromLatin1(c.Container));
+        QCOMPARE(field("edtResloution"), c.Pictures ? QStringLiteral("320x240") : QString());
+        QCOMPARE(field("edtAudioForamt"), QString::fromLatin1(c.AudioFormat));
+        QCOMPARE(field("edtSampleRate"), QStringLiteral("44100"));
+        QCOMPARE(field("edtChannel"), QStringLiteral("2"));
+        info.close();
     }
 }
 
