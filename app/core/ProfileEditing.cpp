@@ -83,8 +83,13 @@ TProfileSelection StoredSelection(const TIniFile& settings, int code, const TPro
     const std::string section = FormatSection(code);
     if (!settings.SectionExists(section)) return DefaultSelection(choices);
     TProfileSelection selection;
-    for (int list = 0; list < ProfileListCount; ++list)
-        selection.Position[static_cast<size_t>(list)] = settings.ReadInteger(section, PositionKey(list), 0);
+    for (int list = 0; list < ProfileListCount; ++list) {
+        // a profile saved without the modern formats' lists shows their defaults, the levels the
+        // conversion falls back on
+        const int fallback = IsModernList(list) ? choices.Defaults[static_cast<size_t>(list)] : 0;
+        selection.Position[static_cast<size_t>(list)] =
+            settings.ReadInteger(section, PositionKey(list), fallback);
+    }
     if (typedText)
         for (const TEditableBox& box : EditableBoxes)
             if (selection.Position[static_cast<size_t>(box.List)] < 0)

@@ -151,6 +151,9 @@ TEST(ModernProfiles, OkStoresTheQualityAndTheCompressionOnlyWhereOffered) {
     }
     EXPECT_EQ(settings.ReadString("formatInfo300", "paraVideoEncoder", ""), "libx265");
     EXPECT_FALSE(settings.ValueExists("formatInfo300", "iCompression"));
+    // a profile without the key (written by hand, say) shows the level a conversion falls back on
+    settings.DeleteKey("formatInfo300", "iQuality");
+    EXPECT_EQ(StoredSelection(settings, 300, video, true).Position[plQuality], 1);
 
     EnsureProfile(settings, catalogue, 306);
     EXPECT_EQ(settings.ReadString("formatInfo306", "paraCompression", ""), "5") << "the catalogue's default";
