@@ -505,7 +505,8 @@ void ProfileEditorTest::openedFromTheMainWindowAndRefillsIt() {
 
 void ProfileEditorTest::takesTheCurrentTheme() {
     TProgramFolder folder;
-    folder.WriteSettings("[settings]\nFormatCode=103\nFormatName=H.264/MPEG-4 AVC Video (*.mp4)\n");
+    // a modern format: the pictures show every row in use
+    folder.WriteSettings("[settings]\nFormatCode=301\nFormatName=H.265/HEVC Video for devices (*.mp4)\n");
     TEditor editor(folder);
     CheckThemedShowings(&editor.Window, QStringLiteral("profile-editor"));
 }
