@@ -22,7 +22,7 @@ const QColor UnavailableText(0x98, 0x98, 0xA0);
 constexpr int GlyphZone = 20;
 
 const char* const CategoryIcons[TFormatListRows::CategoryCount] = {"category-mkv", "category-video",
-                                                                   "category-audio"};
+                                                                   "category-audio", "category-modern"};
 
 class TFormatRowDelegate : public QStyledItemDelegate {
   public:

@@ -68,7 +68,8 @@ int CodeOf(const std::string& text) {
 TfrmSettings::TfrmSettings(const TGlobalObject& global, QWidget* owner) : QDialog(owner), FGlobal(global) {
     setObjectName(QStringLiteral("frmSettings"));
     setWindowTitle(QStringLiteral("Settings"));
-    setFixedSize(475, 370);
+    // a row taller than the nine lists need: the modern formats' quality and compression rows
+    setFixedSize(475, 416);
 
     auto* formatLabel = new QLabel(QStringLiteral("Output Format:"), this);
     formatLabel->setGeometry(14, 14, 100, 24);
@@ -88,10 +89,10 @@ TfrmSettings::TfrmSettings(const TGlobalObject& global, QWidget* owner) : QDialo
 
     auto* video = new QGroupBox(QStringLiteral("Video Options"), this);
     video->setObjectName(QStringLiteral("grpVideo"));
-    video->setGeometry(14, 50, 220, 266);
+    video->setGeometry(14, 50, 220, 312);
     auto* audio = new QGroupBox(QStringLiteral("Audio Options"), this);
     audio->setObjectName(QStringLiteral("grpAudio"));
-    audio->setGeometry(241, 50, 220, 266);
+    audio->setGeometry(241, 50, 220, 312);
 
     struct TRow {
         TProfileList List;
@@ -110,6 +111,8 @@ TfrmSettings::TfrmSettings(const TGlobalObject& global, QWidget* owner) : QDialo
         {plAudioEncoder, false, 2, "Encoder:", "cbAudioEncoder"},
         {plChannel, false, 3, "Channel:", "cbChannel"},
         {plVolume, false, 4, "Volume:", "cbVolume"},
+        {plQuality, true, 5, "Quality:", "cbQuality"},
+        {plCompression, false, 5, "Compression level:", "cbCompression"},
     };
     for (const TRow& row : rows) {
         const auto list = static_cast<size_t>(row.List);
@@ -121,21 +124,24 @@ TfrmSettings::TfrmSettings(const TGlobalObject& global, QWidget* owner) : QDialo
     FZoom->setObjectName(QStringLiteral("cbZoom"));
     FZoom->addItems({QStringLiteral("Full screen"), QStringLiteral("Letterbox")});
     FZoom->setCurrentIndex(1);
-    // the zoom box closes the video group, before the sound's boxes
+    // the zoom box follows the frame rate, before the quality row and the sound's boxes
     QWidget::setTabOrder(FControls[static_cast<size_t>(plFrameRate)], FZoom);
+    QWidget::setTabOrder(FZoom, FControls[static_cast<size_t>(plQuality)]);
+    // a quality level holds the quality, and the bit rate no longer applies
+    connect(FControls[plQuality], &QComboBox::currentIndexChanged, this, [this] { SwitchGroups(); });
 
     auto* defaults = new QPushButton(QStringLiteral("&Default"), this);
     defaults->setObjectName(QStringLiteral("btnDefault"));
-    defaults->setGeometry(14, 328, 90, 30);
+    defaults->setGeometry(14, 374, 90, 30);
     connect(defaults, &QPushButton::clicked, this, &TfrmSettings::btnDefaultClick);
     auto* ok = new QPushButton(QStringLiteral("&Ok"), this);
     ok->setDefault(true); // Enter in a field presses Ok
     ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setGeometry(277, 328, 88, 30);
+    ok->setGeometry(277, 374, 88, 30);
     connect(ok, &QPushButton::clicked, this, &TfrmSettings::btnOkClick);
     auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setGeometry(373, 328, 88, 30);
+    cancel->setGeometry(373, 374, 88, 30);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -224,6 +230,16 @@ void TfrmSettings::SwitchGroups() {
     };
     switchGroup(VideoGroup, true);
     switchGroup(AudioGroup, false);
+    // The modern formats' lists follow their group and their catalogue; the bit rate box is off
+    // while a quality level is chosen.
+    const auto setOn = [this](TProfileList list, bool on) {
+        FControls[static_cast<size_t>(list)]->setEnabled(on);
+        FLabels[static_cast<size_t>(list)]->setEnabled(on);
+    };
+    const bool video = FControls[plVideoEncoder]->count() > 0;
+    setOn(plQuality, video && FChoices.Enabled[plQuality]);
+    setOn(plCompression, FControls[plAudioEncoder]->count() > 0 && FChoices.Enabled[plCompression]);
+    if (video) setOn(plVideoBitRate, VideoBitRateApplies(FChoices, FControls[plQuality]->currentIndex()));
 }
 
 TProfileSelection TfrmSettings::CurrentSelection() const {

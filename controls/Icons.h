@@ -1,7 +1,7 @@
 // The program's own icons, drawn from SVG at whatever size and pixel ratio they are shown in:
 // add, remove, clear, settings, start, exit, play, pause, stop, snapshot, mute, volume, folder,
-// folder-open, category-mkv, category-video, category-audio, expand, collapse, app, text-overlay,
-// image-overlay, watermark. GUI thread only.
+// folder-open, category-mkv, category-video, category-audio, category-modern, expand, collapse, app,
+// text-overlay, image-overlay, watermark. GUI thread only.
 #pragma once
 
 #include <QIcon>

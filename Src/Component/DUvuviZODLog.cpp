@@ -28,7 +28,7 @@ std::string ClassPrefix(void* context) {
 
 void LibraryLogCallback(void* context, int level, const char* format, va_list args) {
     const int scale = LogScaleOf(level);
-    if (scale > LogThreshold) return;
+    if (scale > LogThreshold || LibraryLogHeld()) return;
     const std::thread::id thread = std::this_thread::get_id();
     std::vector<std::string> lines;
     {

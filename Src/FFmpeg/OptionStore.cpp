@@ -2,6 +2,7 @@
 
 #include "FFmpeg/OptionValues.h"
 #include "Libraries/FFmpegFunctions.h"
+#include "Libraries/LibraryFacts.h"
 
 #include <algorithm>
 
@@ -35,7 +36,9 @@ const AVOption* FindPrivateOption(const AVClass* privClass, const char* name) {
 
 // The value is tried on a real private-data object of the codec (defaults applied), so named
 // constants, flag sets and ranges are judged exactly as the codec will judge them when it opens.
+// A refusal is no error yet (another codec may take the value), so the trial is not logged.
 bool EncoderAccepts(const AVCodec* codec, const std::string& name, const std::string& value) {
+    const TLibraryLogHold quiet;
     AVCodecContext* probe = ff::avcodec_alloc_context3(codec);
     if (!probe) return false;
     const bool accepted =
@@ -45,6 +48,7 @@ bool EncoderAccepts(const AVCodec* codec, const std::string& name, const std::st
 }
 
 bool MuxerAccepts(const AVOutputFormat* muxer, const std::string& name, const std::string& value) {
+    const TLibraryLogHold quiet;
     AVFormatContext* probe = nullptr;
     if (ff::avformat_alloc_output_context2(&probe, muxer, nullptr, nullptr) < 0 || !probe) return false;
     const bool accepted =

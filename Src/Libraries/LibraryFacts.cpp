@@ -32,6 +32,24 @@ void SetMediaLogLevel(int level) {
     ff::av_log_set_level(level);
 }
 
+namespace {
+
+thread_local int LogHolds = 0;
+
+} // namespace
+
+TLibraryLogHold::TLibraryLogHold() {
+    ++LogHolds;
+}
+
+TLibraryLogHold::~TLibraryLogHold() {
+    --LogHolds;
+}
+
+bool LibraryLogHeld() {
+    return LogHolds > 0;
+}
+
 int LibraryLogLevel(int scale) {
     if (scale < 0) return AV_LOG_QUIET;
     switch (scale) {

@@ -20,6 +20,18 @@ std::string MediaTypeName(int type);
 // Sets the level (AV_LOG_*) up to which the libraries print their own messages.
 void SetMediaLogLevel(int level);
 
+// Holds back the libraries' log lines of this thread while it lives (the callback the conversion
+// component installs drops them): trials whose failures are expected, such as an option value
+// tried on every encoder that knows its name, are no errors of the user's.
+class TLibraryLogHold {
+  public:
+    TLibraryLogHold();
+    ~TLibraryLogHold();
+    TLibraryLogHold(const TLibraryLogHold&) = delete;
+    TLibraryLogHold& operator=(const TLibraryLogHold&) = delete;
+};
+bool LibraryLogHeld();
+
 // The media libraries' log level (AV_LOG_*) that stands for a value of the engine's log scale
 // (-1 fatal, 0 error, 1 information, 2 debug, 3 all), and back.
 int LibraryLogLevel(int scale);

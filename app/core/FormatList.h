@@ -1,4 +1,4 @@
-// The rows of the drop-down format list: three category headers, each followed by its formats when
+// The rows of the drop-down format list: four category headers, each followed by its formats when
 // it is expanded, with the collapsed state kept in the settings file ("lstformat").
 #pragma once
 
@@ -40,7 +40,7 @@ class TFormatTable {
 
 class TFormatListRows {
   public:
-    static constexpr int CategoryCount = 3;
+    static constexpr int CategoryCount = 4;
     static constexpr int RowHeight = 20;
 
     // Tells why a format cannot be chosen (empty: it can); not set means every format can.

@@ -7,9 +7,12 @@
 
 namespace {
 
-const char* const ListKeys[ProfileListCount] = {"VideoSize",    "VideoBitRate", "FrameRate",
-                                                "VideoEncoder", "SampleRate",   "AudioBitRate",
-                                                "AudioEncoder", "Channel",      "Volume"};
+const char* const ListKeys[ProfileListCount] = {"VideoSize",  "VideoBitRate", "FrameRate",    "VideoEncoder",
+                                                "SampleRate", "AudioBitRate", "AudioEncoder", "Channel",
+                                                "Volume",     "Quality",      "Compression"};
+const char* const PositionKeys[ProfileListCount] = {
+    "iVideoSize",    "iVideoBitRate", "iFrameRate", "iVideoEncoder", "iSampleRate", "iAudioBitRate",
+    "iAudioEncoder", "iChannel",      "iVolume",    "iQuality",      "iCompression"};
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -31,6 +34,11 @@ long ExtraNumber(const std::string& value, const char* key, int code) {
     return number;
 }
 
+bool IsWholeNumber(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
 std::string SelectedItem(const TProfileChoices& choices, const TProfileSelection& selection, int list) {
     const int position = selection.Position[static_cast<size_t>(list)];
     const auto& items = choices.Items[static_cast<size_t>(list)];
@@ -43,6 +51,9 @@ std::string VideoEncoderName(const std::string& item) {
     if (lower == "mpeg-4") return "mpeg4";
     if (lower == "xvid") return "libxvid";
     if (lower == "h264") return "libx264";
+    if (lower == "h265") return "libx265";
+    if (lower == "av1") return "libsvtav1";
+    if (lower == "vp9") return "libvpx-vp9";
     static const char* const same[] = {
         "3gp",     "3g2",       "mov",       "wmv1",       "wmv2",       "wmv3",  "flv",   "swf",
         "msmpeg4", "msmpeg4v1", "msmpeg4v2", "mpeg1video", "mpeg2video", "h263",  "h263p", "rawvideo",
@@ -67,7 +78,8 @@ std::string AudioEncoderName(const std::string& item) {
                                                                 {"adpcm_ms", "adpcm_ms"},
                                                                 {"adpcm_ima_wav", "adpcm_ima_wav"},
                                                                 {"wma1", "wmav1"},
-                                                                {"wma2", "wmav2"}};
+                                                                {"wma2", "wmav2"},
+                                                                {"opus", "libopus"}};
     const std::string lower = Lower(item);
     for (const auto& [from, to] : names)
         if (lower == from) return to;
@@ -86,6 +98,25 @@ std::string VolumeValue(const std::string& item) {
 }
 
 } // namespace
+
+bool IsModernList(int list) {
+    return list == plQuality || list == plCompression;
+}
+
+const char* ListKey(int list) {
+    return ListKeys[list];
+}
+
+const char* PositionKey(int list) {
+    return PositionKeys[list];
+}
+
+std::string QualityValue(const std::string& item) {
+    const std::string lower = Lower(item);
+    if (lower == "high" || lower == "balanced" || lower == "small") return lower;
+    if (lower == "bit rate") return "bitrate";
+    return {};
+}
 
 const std::vector<TFormatEntry>& FormatEntries() {
     static const std::vector<TFormatEntry> entries = {
@@ -110,6 +141,14 @@ const std::vector<TFormatEntry>& FormatEntries() {
         {204, false, "WAV - Waveform Audio (*.wav)"},
         {205, false, "OGG Vorbis Audio Codec (*.ogg)"},
         {206, false, "AC-3 Audio Codec (*.ac3)"},
+        {3, true, "Modern formats"},
+        {300, false, "H.265/HEVC Video (*.mkv)"},
+        {301, false, "H.265/HEVC Video for devices (*.mp4)"},
+        {302, false, "AV1 Video (*.mkv)"},
+        {303, false, "AV1 Video for the web (*.webm)"},
+        {304, false, "VP9 Video for the web (*.webm)"},
+        {305, false, "Opus Audio (*.opus)"},
+        {306, false, "FLAC Lossless Audio (*.flac)"},
     };
     return entries;
 }
@@ -139,15 +178,12 @@ std::vector<std::string> SplitChoices(const std::string& value) {
 TProfileChoices LoadChoices(const TIniFile& catalogue, int code) {
     TProfileChoices choices;
     const std::string section = FormatSection(code);
-    const char* const defaultKeys[ProfileListCount] = {"iVideoSize",    "iVideoBitRate", "iFrameRate",
-                                                       "iVideoEncoder", "iSampleRate",   "iAudioBitRate",
-                                                       "iAudioEncoder", "iChannel",      "iVolume"};
     for (int list = 0; list < ProfileListCount; ++list) {
         const std::string value = catalogue.ReadString(section, ListKeys[list], "null");
         const bool none = value == "null" || (value.empty() && EmptyMeansNone(list));
         if (!none && !value.empty()) choices.Items[static_cast<size_t>(list)] = SplitChoices(value);
         choices.Enabled[static_cast<size_t>(list)] = !none;
-        choices.Defaults[static_cast<size_t>(list)] = catalogue.ReadInteger(section, defaultKeys[list], 0);
+        choices.Defaults[static_cast<size_t>(list)] = catalogue.ReadInteger(section, PositionKeys[list], 0);
     }
     return choices;
 }
@@ -209,6 +245,19 @@ void SaveProfile(TIniFile& settings, const TIniFile& catalogue, int code, const 
     if (!volume.empty()) settings.WriteString(section, "paraVolume", volume);
     const std::string audioEncoder = AudioEncoderName(SelectedItem(choices, selection, plAudioEncoder));
     if (!audioEncoder.empty()) settings.WriteString(section, "paraAudioEncoder", audioEncoder);
+
+    // The modern formats' lists: their keys only where the catalogue offers them, so the profiles
+    // of the other formats stay as they were.
+    if (choices.Enabled[plQuality]) {
+        settings.WriteInteger(section, "iQuality", position(plQuality));
+        const std::string quality = QualityValue(SelectedItem(choices, selection, plQuality));
+        if (!quality.empty()) settings.WriteString(section, "paraQuality", quality);
+    }
+    if (choices.Enabled[plCompression]) {
+        settings.WriteInteger(section, "iCompression", position(plCompression));
+        const std::string level = SelectedItem(choices, selection, plCompression);
+        if (IsWholeNumber(level)) settings.WriteString(section, "paraCompression", level);
+    }
 }
 
 void EnsureProfile(TIniFile& settings, const TIniFile& catalogue, int code) {

@@ -21,7 +21,9 @@ const std::vector<TFormatEntry>& FormatEntries();
 std::string FormatCaption(int code);
 std::string FormatSection(int code); // "formatInfo" + code
 
-// The nine lists of a format, in the catalogue's key order.
+// The lists of a format: the nine every format has, in the catalogue's key order, then the two
+// that only the modern formats offer (catalogue keys "Quality" and "Compression"): the video
+// quality (named constant-quality levels, or "Bit rate") and the lossless compression level.
 enum TProfileList {
     plVideoSize,
     plVideoBitRate,
@@ -32,8 +34,18 @@ enum TProfileList {
     plAudioEncoder,
     plChannel,
     plVolume,
+    plQuality,
+    plCompression,
     ProfileListCount
 };
+
+// Whether a list is one of the two the modern formats add: a format whose catalogue does not
+// offer it keeps it empty and disabled, and its profile holds no keys for it.
+bool IsModernList(int list);
+// The catalogue's key of a list ("VideoSize", ..., "Quality", "Compression") and of its default
+// position ("iVideoSize", ...), which is also the settings file's key of the chosen position.
+const char* ListKey(int list);
+const char* PositionKey(int list);
 
 struct TProfileChoices {
     std::array<std::vector<std::string>, ProfileListCount> Items;
@@ -65,6 +77,10 @@ void SaveProfile(TIniFile& settings, const TIniFile& catalogue, int code, const 
 // A format the user never saved reads as if "Default" and then "Ok" had been pressed, so a fresh
 // installation converts every format with its catalogue defaults.
 void EnsureProfile(TIniFile& settings, const TIniFile& catalogue, int code);
+
+// The stored quality of a quality item ("High" -> "high", "Balanced" -> "balanced", "Small" ->
+// "small", "Bit rate" -> "bitrate", compared without case); empty for any other item.
+std::string QualityValue(const std::string& item);
 
 // The engine codec names a format's catalogue defaults stand for (empty when the format has no
 // such stream).

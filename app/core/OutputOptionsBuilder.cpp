@@ -140,11 +140,63 @@ std::string H264Extras(const TIniFile& settings, const std::string& section, TOu
     return lines;
 }
 
+void AddExtOption(std::string& lines, const std::string& line) {
+    lines += (lines.empty() ? "" : "\n") + line;
+}
+
+// The encoders of the modern formats: the constant-quality value of each named level on the
+// encoder's own scale (lower is better), and the speed settings that keep a 720p picture at a
+// third of real time or faster on two cores (docs/performance.md has the measurements).
+struct TModernEncoder {
+    const char* Name;
+    int High, Balanced, Small; // crf
+    const char* Speed;         // option lines
+};
+
+// "Balanced" is the encoder's own default where it has one (x265, SVT-AV1); libvpx has none, and
+// 35 keeps about the picture quality (PSNR) of SVT-AV1's default on the benchmark clip. "High" and
+// "Small" take about twice and half the bit rate of "Balanced".
+const TModernEncoder ModernEncoders[] = {
+    // x265 prints its own banner and statistics to the terminal unless told otherwise
+    {"libx265", 23, 28, 33, "preset=faster\nx265-params=log-level=error"},
+    {"libsvtav1", 29, 35, 42, "preset=10"},
+    // "good" at libvpx's fastest setting for it; "realtime" would take a third of the processor
+    // time for half as much size again at the same quality. The bit rate stays 0 with a crf,
+    // which makes libvpx hold the quality rather than a rate.
+    {"libvpx-vp9", 29, 35, 41, "deadline=good\ncpu-used=5\nrow-mt=1"},
+};
+
+const TModernEncoder* ModernEncoder(const std::string& encoder) {
+    for (const TModernEncoder& modern : ModernEncoders)
+        if (encoder == modern.Name) return &modern;
+    return nullptr;
+}
+
+// A modern encoder's quality: a named level gives its crf (and no bit rate), "bitrate" leaves
+// the bit rate of the profile; anything else is the default level, "balanced". True when the
+// quality is held constant.
+bool ApplyQuality(const TModernEncoder& modern, const std::string& quality, TOutputOptions& out) {
+    AddExtOption(out.ExtOptions, modern.Speed);
+    if (quality == "bitrate") return false;
+    const int crf = quality == "high" ? modern.High : quality == "small" ? modern.Small : modern.Balanced;
+    AddExtOption(out.ExtOptions, "crf=" + std::to_string(crf));
+    return true;
+}
+
+// The lossless encoders' compression level (FLAC: 0 fastest .. 8 smallest), when the profile has
+// one.
+void ApplyCompression(const TIniFile& settings, const std::string& section, TOutputOptions& out) {
+    const std::string level = settings.ReadString(section, "paraCompression", "");
+    if (IsInteger(level) && IntegerValue(level) >= 0)
+        AddExtOption(out.ExtOptions, "compression_level=" + std::to_string(IntegerValue(level)));
+}
+
 // The video part of a video format: codec, rates, the frame size with its letterbox pads, crop.
 void ApplyVideo(const TIniFile& settings, const std::string& section, const std::string& f,
                 const std::string& extension, const std::string& encoder, const std::string& videoSize,
                 const TlvFilesRecord& job, const TSourceVideo& source, TOutputOptions& out,
                 TUserPrompts& prompts) {
+    bool constantQuality = false;
     static const char* const plain[] = {"libxvid", "mpeg1video", "msmpeg4",  "msmpeg4v1", "msmpeg4v2",
                                         "huffyuv", "dvvideo",    "rawvideo", "h263p",     "h263",
                                         "rv10",    "rv20",       "ljpeg",    "mjpeg",     "svq1",
@@ -159,14 +211,20 @@ void ApplyVideo(const TIniFile& settings, const std::string& section, const std:
     } else if (encoder == "libx264") {
         out.VideoCodec = "libx264";
         out.ExtOptions = H264Extras(settings, section, out);
+    } else if (const TModernEncoder* modern = ModernEncoder(encoder)) {
+        out.VideoCodec = encoder;
+        constantQuality = ApplyQuality(*modern, settings.ReadString(section, "paraQuality", "balanced"), out);
+        // Players of phones and televisions take H.265 in MP4 only under this tag.
+        if (encoder == "libx265" && (extension == "mp4" || extension == "mov")) out.VideoTag = "hvc1";
     } else if (std::find(std::begin(plain), std::end(plain), encoder) != std::end(plain)) {
         out.VideoCodec = encoder;
     }
 
     const std::string videoBitRate = settings.ReadString(section, "paraVideoBitRate", "512");
-    if (videoBitRate != "as source" && IsInteger(videoBitRate)) {
+    // with a quality level the encoder chooses the rate that holds it
+    if (!constantQuality && videoBitRate != "as source" && IsInteger(videoBitRate)) {
         if (IntegerValue(videoBitRate) > 0) out.VideoBitrate = IntegerValue(videoBitRate) * 1000;
-    } else if (source.BitRate > 0) {
+    } else if (!constantQuality && source.BitRate > 0) {
         out.VideoBitrate = static_cast<int>(std::min<int64_t>(source.BitRate, INT_MAX));
     }
     const std::string frameRate = settings.ReadString(section, "paraFrameRate", "29.97");
@@ -303,6 +361,7 @@ void BuildOutputOptions(const TIniFile& settings, const TIniFile& catalogue, int
         if (channel != "as source" && IsInteger(channel) && IntegerValue(channel) > 0)
             out.AudioChannels = IntegerValue(channel);
         ApplyAudioRates(settings, section, out);
+        ApplyCompression(settings, section, out);
         in.ExtOptions = "vn=1";
         out.NoVideo = true;
         out.NoSubtitle = true;
@@ -327,6 +386,7 @@ void BuildOutputOptions(const TIniFile& settings, const TIniFile& catalogue, int
     const std::string channel = settings.ReadString(section, "paraChannel", "2");
     if (channel != "as source" && IsInteger(channel)) out.AudioChannels = IntegerValue(channel);
     ApplyAudioRates(settings, section, out);
+    ApplyCompression(settings, section, out);
     out.PadColor = 0;
 }
 

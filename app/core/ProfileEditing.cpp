@@ -35,10 +35,6 @@ const TEditableBox EditableBoxes[] = {
     {plAudioBitRate, "iAudioBitRate", "paraAudioBitRate", "96"},
 };
 
-const char* const PositionKeys[ProfileListCount] = {"iVideoSize",    "iVideoBitRate", "iFrameRate",
-                                                    "iVideoEncoder", "iSampleRate",   "iAudioBitRate",
-                                                    "iAudioEncoder", "iChannel",      "iVolume"};
-
 } // namespace
 
 bool FrameSizeKeyAccepted(const std::string& text, char key) {
@@ -71,6 +67,13 @@ bool NumberBoxValid(const std::string& text) {
     return IsInteger(text) || text == "as source";
 }
 
+bool VideoBitRateApplies(const TProfileChoices& choices, int qualityPosition) {
+    if (!choices.Enabled[plQuality]) return true;
+    const auto& items = choices.Items[plQuality];
+    return qualityPosition >= 0 && qualityPosition < static_cast<int>(items.size()) &&
+           QualityValue(items[static_cast<size_t>(qualityPosition)]) == "bitrate";
+}
+
 bool IsEditableList(int list) {
     return list == plVideoSize || list == plVideoBitRate || list == plSampleRate || list == plAudioBitRate;
 }
@@ -80,8 +83,13 @@ TProfileSelection StoredSelection(const TIniFile& settings, int code, const TPro
     const std::string section = FormatSection(code);
     if (!settings.SectionExists(section)) return DefaultSelection(choices);
     TProfileSelection selection;
-    for (int list = 0; list < ProfileListCount; ++list)
-        selection.Position[static_cast<size_t>(list)] = settings.ReadInteger(section, PositionKeys[list], 0);
+    for (int list = 0; list < ProfileListCount; ++list) {
+        // a profile saved without the modern formats' lists shows their defaults, the levels the
+        // conversion falls back on
+        const int fallback = IsModernList(list) ? choices.Defaults[static_cast<size_t>(list)] : 0;
+        selection.Position[static_cast<size_t>(list)] =
+            settings.ReadInteger(section, PositionKey(list), fallback);
+    }
     if (typedText)
         for (const TEditableBox& box : EditableBoxes)
             if (selection.Position[static_cast<size_t>(box.List)] < 0)

@@ -23,7 +23,8 @@ TFrameSizeCheck CheckFrameSize(const std::string& text);
 // The bit-rate and sample-rate boxes' text when they are left: a whole number or "as source".
 bool NumberBoxValid(const std::string& text);
 
-// The selections stored for a format: the positions of the nine lists (0 when none is stored);
+// The selections stored for a format: the positions of the lists (0 when none is stored; the
+// catalogue's default for the quality and compression lists, which older profiles lack);
 // with `typedText`, a negative position of an editable box brings back the text typed for it. A
 // format without a stored profile shows the catalogue's defaults (its choices), the profile that a
 // conversion of it uses.
@@ -31,6 +32,11 @@ TProfileSelection StoredSelection(const TIniFile& settings, int code, const TPro
                                   bool typedText);
 // The stored zoom: true for "full", false for "lbox", nothing for any other text.
 std::optional<bool> StoredFullScreen(const TIniFile& settings, int code);
+
+// Whether the video bit rate is used with the quality at this position: always for a format without
+// quality levels, otherwise only for the "Bit rate" item (no selection is the constant quality the
+// conversion falls back on).
+bool VideoBitRateApplies(const TProfileChoices& choices, int qualityPosition);
 
 // Whether a list is one of the four editable boxes (frame size, the bit rates, sample rate).
 bool IsEditableList(int list);

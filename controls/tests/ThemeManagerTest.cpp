@@ -340,10 +340,10 @@ class TThemeManagerTest : public QObject {
     void everyNamedIconDraws_data() {
         QTest::addColumn<QString>("name");
         for (const char* name :
-             {"add",      "remove",      "clear",        "settings",       "start",          "exit",
-              "play",     "pause",       "stop",         "snapshot",       "mute",           "volume",
-              "folder",   "folder-open", "category-mkv", "category-video", "category-audio", "expand",
-              "collapse", "app",         "text-overlay", "image-overlay",  "watermark"})
+             {"add",    "remove",      "clear",        "settings",       "start",          "exit",
+              "play",   "pause",       "stop",         "snapshot",       "mute",           "volume",
+              "folder", "folder-open", "category-mkv", "category-video", "category-audio", "category-modern",
+              "expand", "collapse",    "app",          "text-overlay",   "image-overlay",  "watermark"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everyNamedIconDraws() {

@@ -20,6 +20,10 @@ TEST(FormatAvailability, AFormatLackingAnEncoderNamesIt) {
         // stored profiles name encoders this library build knows under another name
         {"VideoEncoder=null\nAudioEncoder=AAC\n", true, ""},
         {"VideoEncoder=null\nAudioEncoder=null\n", true, ""},
+        // the modern formats' catalogue names stand for encoders this platform's libraries have
+        {"VideoEncoder=h265\nAudioEncoder=aac\n", true, ""},
+        {"VideoEncoder=AV1\nAudioEncoder=Opus\n", true, ""},
+        {"VideoEncoder=vp9\nAudioEncoder=flac\n", true, ""},
         {"VideoEncoder=WMV3\nAudioEncoder=MP3\n", false,
          "The installed FFmpeg libraries have no encoder \"wmv3\"."},
         {"VideoEncoder=MPEG-4\nAudioEncoder=AMR_NB\n", false,

@@ -16,14 +16,15 @@ std::vector<int> Codes(const TFormatListRows& rows) {
 
 } // namespace
 
-TEST(FormatListRows, FreshSettingsGiveThreeCollapsedHeaders) {
+TEST(FormatListRows, FreshSettingsGiveFourCollapsedHeaders) {
     TScratchFolder folder;
     TFormatListRows rows;
     rows.Fill(TIniFile(folder.File("settings.ini")));
-    EXPECT_EQ(Codes(rows), (std::vector<int>{-1, -2, -3}));
+    EXPECT_EQ(Codes(rows), (std::vector<int>{-1, -2, -3, -4}));
     for (const TFormatRow& row : rows.Rows())
         EXPECT_TRUE(row.Info.IsCategory && row.Info.Collapsed && !row.Info.IsFormat);
     EXPECT_EQ(rows.Rows()[1].Caption, "General Video formates");
+    EXPECT_EQ(rows.Rows()[3].Caption, "Modern formats");
 }
 
 TEST(FormatListRows, ToggleExpandsAndCollapsesOnlyItsOwnRows) {
@@ -32,18 +33,23 @@ TEST(FormatListRows, ToggleExpandsAndCollapsesOnlyItsOwnRows) {
     rows.Fill(TIniFile(folder.File("settings.ini")));
     EXPECT_TRUE(rows.Toggle(2));
     EXPECT_TRUE(rows.Toggle(1));
-    EXPECT_EQ(Codes(rows), (std::vector<int>{-1,  -2,  100, 101, 102, 103, 104, 105, 106, 107,
-                                             108, 109, -3,  200, 201, 202, 203, 204, 205, 206}));
+    EXPECT_EQ(Codes(rows), (std::vector<int>{-1,  -2, 100, 101, 102, 103, 104, 105, 106, 107, 108,
+                                             109, -3, 200, 201, 202, 203, 204, 205, 206, -4}));
     EXPECT_FALSE(rows.Rows()[1].Info.Collapsed);
     EXPECT_FALSE(rows.Toggle(2)); // a format row is no header
     EXPECT_FALSE(rows.Toggle(-1));
     EXPECT_FALSE(rows.Toggle(rows.Count()));
     EXPECT_TRUE(rows.Toggle(1));
-    EXPECT_EQ(Codes(rows), (std::vector<int>{-1, -2, -3, 200, 201, 202, 203, 204, 205, 206}));
+    EXPECT_EQ(Codes(rows), (std::vector<int>{-1, -2, -3, 200, 201, 202, 203, 204, 205, 206, -4}));
     EXPECT_TRUE(rows.Rows()[1].Info.Collapsed);
     EXPECT_TRUE(rows.Toggle(0));
     EXPECT_EQ(Codes(rows)[1], 0);
     EXPECT_EQ(rows.Rows()[1].Caption, "MKV - Matroska Video (*.mkv)");
+    EXPECT_TRUE(rows.Toggle(rows.Count() - 1));
+    const std::vector<int> codes = Codes(rows);
+    EXPECT_EQ(std::vector<int>(codes.end() - 8, codes.end()),
+              (std::vector<int>{-4, 300, 301, 302, 303, 304, 305, 306}))
+        << "the modern formats after their header, at the end of the list";
 }
 
 TEST(FormatListRows, CollapsedStateRoundTripsThroughTheSettings) {
@@ -53,7 +59,7 @@ TEST(FormatListRows, CollapsedStateRoundTripsThroughTheSettings) {
     settings.WriteString("lstformat", "0", "garbage"); // not a number: the default, collapsed
     TFormatListRows rows;
     rows.Fill(settings);
-    EXPECT_EQ(rows.Count(), 3 + 7);
+    EXPECT_EQ(rows.Count(), 4 + 7);
     rows.Toggle(1);
     rows.SaveCollapsed(settings);
     EXPECT_TRUE(settings.ReadBool("lstformat", "0", false));
@@ -61,7 +67,7 @@ TEST(FormatListRows, CollapsedStateRoundTripsThroughTheSettings) {
     EXPECT_FALSE(settings.ReadBool("lstformat", "2", true));
     TFormatListRows again;
     again.Fill(settings);
-    EXPECT_EQ(again.Count(), 3 + 10 + 7);
+    EXPECT_EQ(again.Count(), 4 + 10 + 7);
 }
 
 TEST(FormatListRows, FindCaptionIgnoresCaseAndOuterBlanks) {

@@ -23,24 +23,6 @@ using json = nlohmann::json;
 
 const char* const Clips[] = {"mpeg4_mp3.avi", "h264_aac.mp4", "mpeg2_mp2.mpg"};
 
-// The probe's record of a file; null when it does not open.
-json ProbeFile(const std::string& path) {
-    const TRunResult run = RunCli("probe --json " + Quote(path));
-    const json all = json::parse(run.Out, nullptr, false);
-    return all.is_array() && all.size() == 1 && all[0]["ok"] == true ? all[0] : json();
-}
-
-double Seconds(const json& file) {
-    return file["file_info"]["duration_us"].get<double>() / 1e6;
-}
-
-// The first stream of the kind; null without one.
-json Stream(const json& file, const std::string& kind) {
-    for (const json& stream : file["streams"])
-        if (stream["kind"] == kind) return stream;
-    return json();
-}
-
 class CliConvert : public ::testing::Test {
   protected:
     void SetUp() override {

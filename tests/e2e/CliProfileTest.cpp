@@ -36,6 +36,22 @@ TEST_F(CliProfile, FormatsListsEveryCodeWithItsDefaults) {
             "\n1 +Apple iPod Video MPEG-4 Movie \\(\\*\\.mp4\\) +mp4 +ipod +mpeg4 +aac \\(libfaac\\)"));
     EXPECT_THAT(run.Out, ContainsRegex("\n107 +Xvid Video \\(\\*\\.avi\\) +avi +avi +libxvid +libmp3lame"));
     EXPECT_THAT(run.Out, ContainsRegex("\n206 +AC-3 Audio Codec \\(\\*\\.ac3\\) +ac3 +null +- +ac3"));
+    // the modern formats, with the encoders their catalogue names stand for
+    EXPECT_THAT(
+        run.Out,
+        ContainsRegex("\n300 +H.265/HEVC Video \\(\\*\\.mkv\\) +mkv +null +libx265 +aac \\(libfaac\\)"));
+    EXPECT_THAT(run.Out,
+                ContainsRegex("\n301 +H.265/HEVC Video for devices \\(\\*\\.mp4\\) +mp4 +null +libx265"));
+    EXPECT_THAT(
+        run.Out,
+        ContainsRegex("\n303 +AV1 Video for the web \\(\\*\\.webm\\) +webm +null +libsvtav1 +libopus"));
+    EXPECT_THAT(
+        run.Out,
+        ContainsRegex("\n304 +VP9 Video for the web \\(\\*\\.webm\\) +webm +null +libvpx-vp9 +libopus"));
+    EXPECT_THAT(run.Out, ContainsRegex("\n305 +Opus Audio \\(\\*\\.opus\\) +opus +null +- +libopus"));
+    EXPECT_THAT(
+        run.Out,
+        ContainsRegex("\n306 +FLAC Lossless Audio \\(\\*\\.flac\\) +flac +null +- +flac \\(libflac\\)"));
     EXPECT_THAT(run.Out, ::testing::Not(HasSubstr("missing")));
 }
 

@@ -48,3 +48,20 @@ TRunResult RunCli(const std::string& arguments, const std::string& before) {
 std::string Fixture(const std::string& name) {
     return std::string(VELMORA_FIXTURE_DIR) + "/" + name;
 }
+
+nlohmann::json ProbeFile(const std::string& path) {
+    using json = nlohmann::json;
+    const TRunResult run = RunCli("probe --json " + Quote(path));
+    const json all = json::parse(run.Out, nullptr, false);
+    return all.is_array() && all.size() == 1 && all[0]["ok"] == true ? all[0] : json();
+}
+
+double Seconds(const nlohmann::json& file) {
+    return file["file_info"]["duration_us"].get<double>() / 1e6;
+}
+
+nlohmann::json Stream(const nlohmann::json& file, const std::string& kind) {
+    for (const nlohmann::json& stream : file["streams"])
+        if (stream["kind"] == kind) return stream;
+    return nlohmann::json();
+}

@@ -8,6 +8,7 @@
 #include "ProgressWindow.h"
 #include "ShutdownCountdown.h"
 #include "DesktopServices.h"
+#include "FileInfo.h"
 #include "ThemeManager.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -85,6 +87,7 @@ class ConvertTest : public QObject {
     void cleanup() { SetShutDownHandler({}); }
 
     void tickedRowsConvertWithTheProfile();
+    void modernFormatsConvertFromTheWindow();
     void theNamesShownAreTheFilesWritten();
     void nothingTickedWarns();
     void pauseThenResumeCompletes();
@@ -126,6 +129,52 @@ void ConvertTest::tickedRowsConvertWithTheProfile() {
     // a second run gets names of its own instead of replacing the first run's files
     QVERIFY(RunToTheEnd(*window));
     QVERIFY(QFile::exists(OutFolder(folder) + QStringLiteral("/mpeg4_mp3_(new_1).mp4")));
+}
+
+// The modern formats from the window: H.265 in MP4 and FLAC sound, the progress window showing the
+// pictures being converted (sky blue alone when there are none), and the file information window
+// reading what was written.
+void ConvertTest::modernFormatsConvertFromTheWindow() {
+    const struct {
+        int Code;
+        const char* Output;
+        bool Pictures;
+        const char* Container;
+        const char* AudioFormat;
+    } cases[] = {{301, "/mpeg4_mp3_(new).mp4", true, "mov,mp4,m4a,3gp,3g2,mj2 (QuickTime / MOV)", "aac"},
+                 {306, "/mpeg4_mp3_(new).flac", false, "flac (raw FLAC)", "flac"}};
+    for (const auto& c : cases) {
+        TProgramFolder folder;
+        TOpenedUrls opened;
+        const auto window = MainWithFormat(folder, c.Code, {Fixture("mpeg4_mp3.avi")});
+        QVERIFY(window);
+        QVERIFY(RunToTheEnd(*window));
+        QCOMPARE(Column(*window->JobList(), 4), QStringList{"100%"});
+        const QString output = OutFolder(folder) + QString::fromLatin1(c.Output);
+        QVERIFY2(QFile::exists(output), qPrintable(output));
+        QCOMPARE(PlayableVideo(output, 320, 240), c.Pictures);
+        const QImage shown = window->ProgressWindow()->Preview()->Rendered();
+        int pictured = 0;
+        for (int y = 0; y < shown.height(); y += 4)
+            for (int x = 0; x < shown.width(); x += 4)
+                pictured += shown.pixelColor(x, y) != QColor(0xA6, 0xCA, 0xF0);
+        QCOMPARE(pictured > 0, c.Pictures);
+
+        const TGlobalObject global(folder.Locations());
+        TfrmFileInfo info(global, window.get());
+        info.SetSourceFile(output.toStdWString());
+        info.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&info));
+        const auto field = [&info](const char* name) {
+            return info.findChild<QLineEdit*>(QString::fromLatin1(name))->text();
+        };
+        QCOMPARE(field("edtFormat"), QString::fromLatin1(c.Container));
+        QCOMPARE(field("edtResloution"), c.Pictures ? QStringLiteral("320x240") : QString());
+        QCOMPARE(field("edtAudioForamt"), QString::fromLatin1(c.AudioFormat));
+        QCOMPARE(field("edtSampleRate"), QStringLiteral("44100"));
+        QCOMPARE(field("edtChannel"), QStringLiteral("2"));
+        info.close();
+    }
 }
 
 // Start writes the names the Destination File column showed, two sources of one name included,

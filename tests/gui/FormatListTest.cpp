@@ -37,7 +37,7 @@ int RowOf(const TFormatDropDown& dropDown, const QString& caption) {
 class FormatListTest : public QObject {
     Q_OBJECT
   private slots:
-    void freshSettingsShowThreeCollapsedHeaders();
+    void freshSettingsShowFourCollapsedHeaders();
     void glyphZoneAndDoubleClickToggleACategory();
     void choosingAFormatStoresItAndHides();
     void hoverFollowsTheMouse();
@@ -47,13 +47,13 @@ class FormatListTest : public QObject {
     void unavailableFormatCannotBeChosen();
 };
 
-void FormatListTest::freshSettingsShowThreeCollapsedHeaders() {
+void FormatListTest::freshSettingsShowFourCollapsedHeaders() {
     TProgramFolder folder;
     const auto window = ShowMainWindow(folder);
     QVERIFY(window);
     TFormatDropDown* dropDown = window->FormatList();
-    QCOMPARE(RowTexts(*dropDown),
-             (QStringList{"Matroska Video - MKV", "General Video formates", "General Audio formates"}));
+    QCOMPARE(RowTexts(*dropDown), (QStringList{"Matroska Video - MKV", "General Video formates",
+                                               "General Audio formates", "Modern formats"}));
     QCOMPARE(dropDown->Caption(), QStringLiteral("Apple iPod Video MPEG-4 Movie (*.mp4)"));
     QVERIFY(!dropDown->ListShowing());
     QTest::mouseClick(dropDown->Arrow(), Qt::LeftButton);
@@ -72,11 +72,11 @@ void FormatListTest::glyphZoneAndDoubleClickToggleACategory() {
 
     // a press beside the glyph zone does nothing to a header
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, RowPoint(list, 1, 60));
-    QCOMPARE(dropDown->Rows().Count(), 3);
+    QCOMPARE(dropDown->Rows().Count(), 4);
 
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, RowPoint(list, 1, 8));
-    QCOMPARE(dropDown->Rows().Count(), 13);
-    QCOMPARE(list->count(), 13);
+    QCOMPARE(dropDown->Rows().Count(), 14);
+    QCOMPARE(list->count(), 14);
     for (int i = 0; i < 10; ++i)
         QCOMPARE(dropDown->Rows().Rows()[static_cast<size_t>(2 + i)].Info.Code, 100 + i);
     QCOMPARE(RowTexts(*dropDown).at(12), QStringLiteral("General Audio formates"));
@@ -84,14 +84,21 @@ void FormatListTest::glyphZoneAndDoubleClickToggleACategory() {
 
     // collapsing removes exactly those ten rows, not the header after them
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, RowPoint(list, 1, 8));
-    QCOMPARE(RowTexts(*dropDown),
-             (QStringList{"Matroska Video - MKV", "General Video formates", "General Audio formates"}));
+    QCOMPARE(RowTexts(*dropDown), (QStringList{"Matroska Video - MKV", "General Video formates",
+                                               "General Audio formates", "Modern formats"}));
 
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowPoint(list, 2, 60));
-    QCOMPARE(dropDown->Rows().Count(), 10);
+    QCOMPARE(dropDown->Rows().Count(), 11);
     QCOMPARE(dropDown->Rows().Rows()[3].Info.Code, 200);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowPoint(list, 2, 60));
-    QCOMPARE(dropDown->Rows().Count(), 3);
+    QCOMPARE(dropDown->Rows().Count(), 4);
+
+    // the modern formats follow the three categories, after their own header
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowPoint(list, 3, 60));
+    QCOMPARE(dropDown->Rows().Count(), 11);
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(dropDown->Rows().Rows()[static_cast<size_t>(4 + i)].Info.Code, 300 + i);
+    QCOMPARE(RowTexts(*dropDown).at(5), QStringLiteral("H.265/HEVC Video for devices (*.mp4)"));
 }
 
 void FormatListTest::choosingAFormatStoresItAndHides() {
@@ -163,14 +170,14 @@ void FormatListTest::listOpensUpwardByTheHeightRule() {
     TFormatListBox* list = dropDown->List();
     const int boxTop = dropDown->mapTo(window.get(), QPoint(0, 0)).y();
     QCOMPARE(list->geometry().bottom() + 1, boxTop);
-    QCOMPARE(list->height(), 4 * 20);
+    QCOMPARE(list->height(), 5 * 20);
     QCOMPARE(list->width(), dropDown->width());
-    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, RowPoint(list, 1, 8)); // video: 13 rows
-    QCOMPARE(list->height(), 14 * 20);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, RowPoint(list, 1, 8)); // video: 14 rows
+    QCOMPARE(list->height(), 15 * 20);
     QCOMPARE(list->geometry().bottom() + 1, boxTop);
     const int audio = RowOf(*dropDown, QStringLiteral("General Audio formates"));
-    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, RowPoint(list, audio, 8)); // 20 rows
-    QCOMPARE(dropDown->Rows().Count(), 20);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, RowPoint(list, audio, 8)); // 21 rows
+    QCOMPARE(dropDown->Rows().Count(), 21);
     QCOMPARE(list->height(), 397);
     QCOMPARE(list->geometry().bottom() + 1, boxTop);
 }
@@ -182,7 +189,7 @@ void FormatListTest::storedStateIsReadAndWritten() {
     auto window = ShowMainWindow(folder);
     QVERIFY(window);
     TFormatDropDown* dropDown = window->FormatList();
-    QCOMPARE(dropDown->Rows().Count(), 3 + 10 + 7);
+    QCOMPARE(dropDown->Rows().Count(), 4 + 10 + 7);
     QTest::mouseClick(dropDown->Arrow(), Qt::LeftButton);
     // the stored caption is matched trimmed and without case
     QCOMPARE(dropDown->List()->currentRow(),

@@ -78,6 +78,8 @@ class ProfileEditorTest : public QObject {
     void typedValueIsStoredAndShownAgain();
     void audioFormatSwitchesTheVideoGroupOff();
     void defaultAndCancel();
+    void modernVideoFormatOffersQualityLevels();
+    void flacOffersCompressionLevels();
     void missingCatalogueSectionDisablesEverything();
     void nextConversionUsesWhatOkWrote();
     void okOnAFreshProfileWritesWhatAConversionUses();
@@ -89,7 +91,7 @@ void ProfileEditorTest::freshSettingsShowTheDefaultFormat() {
     TProgramFolder folder;
     TEditor editor(folder);
     QVERIFY(editor.Show());
-    QCOMPARE(editor.Window.size(), QSize(475, 370));
+    QCOMPARE(editor.Window.size(), QSize(475, 416));
     QCOMPARE(editor.Window.windowTitle(), QStringLiteral("Settings"));
     QCOMPARE(editor.Window.FormatList()->Caption(), QStringLiteral("Apple iPod Video MPEG-4 Movie (*.mp4)"));
     QCOMPARE(Items(editor.Box(plVideoSize)), (QStringList{"320x240", "640x480", "as source"}));
@@ -305,6 +307,89 @@ void ProfileEditorTest::defaultAndCancel() {
     QCOMPARE(folder.SettingsText(), before);
 }
 
+// A modern video format: the quality levels with "Balanced" by default, the bit rate box on only for
+// "Bit rate"; Ok stores the level, and the next showing brings it back.
+void ProfileEditorTest::modernVideoFormatOffersQualityLevels() {
+    TProgramFolder folder;
+    folder.WriteSettings("[settings]\nFormatCode=301\nFormatName=H.265/HEVC Video for devices (*.mp4)\n");
+    {
+        TEditor editor(folder);
+        QVERIFY(editor.Show());
+        QComboBox* quality = editor.Box(plQuality);
+        QCOMPARE(Items(quality), (QStringList{"High", "Balanced", "Small", "Bit rate"}));
+        QCOMPARE(quality->currentText(), QStringLiteral("Balanced"));
+        QVERIFY(quality->isEnabled());
+        QVERIFY2(!editor.Box(plVideoBitRate)->isEnabled(), "constant quality: the rate does not apply");
+        QVERIFY(!editor.Box(plCompression)->isEnabled());
+        QCOMPARE(editor.Box(plCompression)->count(), 0);
+        QCOMPARE(editor.Box(plVideoEncoder)->currentText(), QStringLiteral("h265"));
+        QCOMPARE(editor.Box(plAudioEncoder)->currentText(), QStringLiteral("aac"));
+
+        quality->setCurrentIndex(quality->findText(QStringLiteral("Bit rate")));
+        QVERIFY(editor.Box(plVideoBitRate)->isEnabled());
+        quality->setCurrentIndex(quality->findText(QStringLiteral("High")));
+        QVERIFY(!editor.Box(plVideoBitRate)->isEnabled());
+        editor.Click("btnDefault");
+        QCOMPARE(quality->currentText(), QStringLiteral("Balanced"));
+        quality->setCurrentIndex(quality->findText(QStringLiteral("Small")));
+        editor.Click("btnOk");
+        const TIniFile settings = editor.Settings();
+        QCOMPARE(Stored(settings, 301, "iQuality"), std::string("2"));
+        QCOMPARE(Stored(settings, 301, "paraQuality"), std::string("small"));
+        QCOMPARE(Stored(settings, 301, "paraVideoEncoder"), std::string("libx265"));
+        QCOMPARE(Stored(settings, 301, "iCompression"), std::string("(none)"));
+    }
+    TEditor again(folder);
+    QVERIFY(again.Show());
+    QCOMPARE(again.Box(plQuality)->currentText(), QStringLiteral("Small"));
+
+    // and the conversion takes that level (with the tag that MP4 players want)
+    TlvFilesRecord job;
+    job.SourceFile = L"/media/clip.avi";
+    TNoPrompts prompts;
+    const TJobOptions options = BuildJob(again.Global, 301, job, {640, 480, 0}, prompts);
+    QCOMPARE(options.Output.VideoCodec, std::string("libx265"));
+    QVERIFY(options.Output.ExtOptions.find("crf=33") != std::string::npos);
+    QCOMPARE(options.Output.VideoBitrate, -1);
+    QCOMPARE(options.Output.VideoTag, std::string("hvc1"));
+
+    // an older format has neither list
+    TFormatDropDown* formats = again.Window.FormatList();
+    formats->ShowList();
+    TFormatListBox* list = formats->List();
+    if (formats->Rows().FindCaption("MPEG-4 Video (*.mp4)") < 0) // expand the video formats
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {},
+                          QPoint(list->visualItemRect(list->item(1)).left() + 8,
+                                 list->visualItemRect(list->item(1)).center().y()));
+    const int mpeg4 = formats->Rows().FindCaption("MPEG-4 Video (*.mp4)");
+    QVERIFY(mpeg4 > 0);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(mpeg4)).center());
+    QCOMPARE(again.Window.CurrentCode(), 102);
+    QCOMPARE(again.Box(plQuality)->count(), 0);
+    QVERIFY(!again.Box(plQuality)->isEnabled());
+    QVERIFY(again.Box(plVideoBitRate)->isEnabled());
+}
+
+void ProfileEditorTest::flacOffersCompressionLevels() {
+    TProgramFolder folder;
+    folder.WriteSettings("[settings]\nFormatCode=306\nFormatName=FLAC Lossless Audio (*.flac)\n");
+    TEditor editor(folder);
+    QVERIFY(editor.Show());
+    QComboBox* compression = editor.Box(plCompression);
+    QCOMPARE(compression->count(), 9);
+    QCOMPARE(compression->currentText(), QStringLiteral("5"));
+    QVERIFY(compression->isEnabled());
+    QVERIFY(!editor.Box(plQuality)->isEnabled());
+    QVERIFY(!editor.Box(plVideoEncoder)->isEnabled());
+    compression->setCurrentIndex(compression->findText(QStringLiteral("8")));
+    editor.Click("btnOk");
+    const TIniFile settings = editor.Settings();
+    QCOMPARE(Stored(settings, 306, "paraCompression"), std::string("8"));
+    QCOMPARE(Stored(settings, 306, "iCompression"), std::string("8"));
+    QCOMPARE(Stored(settings, 306, "paraAudioEncoder"), std::string("libflac"));
+    QCOMPARE(Stored(settings, 306, "paraQuality"), std::string("(none)"));
+}
+
 void ProfileEditorTest::missingCatalogueSectionDisablesEverything() {
     TProgramFolder folder;
     folder.WriteSettings("[settings]\nFormatCode=999\nFormatName=Unknown\n");
@@ -396,7 +481,7 @@ void ProfileEditorTest::openedFromTheMainWindowAndRefillsIt() {
         auto* editor = qobject_cast<TfrmSettings*>(modal);
         if (!editor) return;
         TFormatDropDown* formats = editor->FormatList();
-        QCOMPARE(formats->Rows().Count(), 3 + 10);
+        QCOMPARE(formats->Rows().Count(), 4 + 10);
         formats->ShowList();
         TFormatListBox* list = formats->List();
         const QRect h264 = list->visualItemRect(list->item(5));
@@ -420,7 +505,8 @@ void ProfileEditorTest::openedFromTheMainWindowAndRefillsIt() {
 
 void ProfileEditorTest::takesTheCurrentTheme() {
     TProgramFolder folder;
-    folder.WriteSettings("[settings]\nFormatCode=103\nFormatName=H.264/MPEG-4 AVC Video (*.mp4)\n");
+    // a modern format: the pictures show every row in use
+    folder.WriteSettings("[settings]\nFormatCode=301\nFormatName=H.265/HEVC Video for devices (*.mp4)\n");
     TEditor editor(folder);
     CheckThemedShowings(&editor.Window, QStringLiteral("profile-editor"));
 }

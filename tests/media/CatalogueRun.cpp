@@ -46,3 +46,18 @@ bool RunTask(const std::wstring& source, TJobOptions& options, std::string& fail
     converter.StartConvert(0);
     return finished;
 }
+
+bool ConvertJob(const TGlobalObject& global, int code, TlvFilesRecord& job, TJobOptions& options,
+                std::string& failure) {
+    TAVProbe probe;
+    if (!probe.LoadFile(job.SourceFile)) {
+        failure = "the source does not open: " + probe.LastErrMsg();
+        return false;
+    }
+    TSourceVideo source;
+    TVideoStreamInfo video;
+    if (probe.GetVideoStreamInfo(0, video)) source = {video.Width, video.Height, video.BitRate};
+    TNoPrompts prompts;
+    options = BuildJob(global, code, job, source, prompts);
+    return RunTask(job.SourceFile, options, failure);
+}

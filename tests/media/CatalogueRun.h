@@ -26,3 +26,8 @@ struct TCatalogueFolder {
 // Converts source with the task's records through the conversion component; false with the
 // task's message in failure when it did not finish.
 bool RunTask(const std::wstring& source, TJobOptions& options, std::string& failure);
+
+// Converts a job the way Start does: the source probed for its picture, the task built from the
+// format's profile (BuildJob) and run; false with the reason in failure when it did not finish.
+bool ConvertJob(const TGlobalObject& global, int code, TlvFilesRecord& job, TJobOptions& options,
+                std::string& failure);

@@ -339,6 +339,24 @@ TEST_F(Component, QuietLogLevelDropsLibraryLinesButNotEngineFailures) {
     EXPECT_EQ(Logs[0].Text, "kept");
 }
 
+// "preset=faster" is a number to some encoders and a name to others: trying the value on the ones
+// that refuse it is no error the user should read, while a value no encoder takes still is.
+TEST_F(Component, AnOptionValueOnlyOtherEncodersRefuseLeavesNoErrorInTheLog) {
+    const auto errors = [this] {
+        std::lock_guard<std::mutex> lock(Mutex);
+        std::vector<std::string> lines;
+        for (const TLogged& l : Logs)
+            if (l.Level == llError) lines.push_back(l.Text);
+        return lines;
+    };
+    ASSERT_EQ(Add("mpeg4_mp3.avi", "named.mkv", "", "preset=faster"), 0);
+    Converter.StartConvert(0);
+    EXPECT_THAT(errors(), ::testing::IsEmpty());
+    ASSERT_EQ(Add("mpeg4_mp3.avi", "refused.mkv", "", "crf=abc"), 1);
+    EXPECT_THAT(errors(),
+                ::testing::Contains(::testing::HasSubstr("Invalid value \"abc\" for option \"crf\"")));
+}
+
 TEST_F(Component, RemovingATaskRenumbersTheRest) {
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(Converter.AddTask(FixturePathW(L"audio.wav")), i);

@@ -28,7 +28,7 @@ std::vector<TFormatCase> AllCases() {
     for (const TFormatEntry& entry : FormatEntries()) {
         if (entry.IsCategory) continue;
         cases.push_back({entry.Code, "mpeg4_mp3.avi"});
-        if (entry.Code >= 200) cases.push_back({entry.Code, "audio.wav"});
+        if (entry.Code >= 200) cases.push_back({entry.Code, "audio.wav"}); // with the modern formats
     }
     return cases;
 }
@@ -43,15 +43,9 @@ TEST_P(EveryFormat, ConvertsWithItsDefaultChoices) {
     const int code = GetParam().Code;
     TlvFilesRecord job;
     job.SourceFile = FixturePathW(WideText::FromUtf8(GetParam().Source));
-    TAVProbe probe;
-    ASSERT_TRUE(probe.LoadFile(job.SourceFile));
-    TSourceVideo source;
-    TVideoStreamInfo video;
-    if (probe.GetVideoStreamInfo(0, video)) source = {video.Width, video.Height, video.BitRate};
-    TNoPrompts prompts;
-    TJobOptions options = BuildJob(global, code, job, source, prompts);
+    TJobOptions options;
     std::string failure;
-    ASSERT_TRUE(RunTask(job.SourceFile, options, failure)) << failure;
+    ASSERT_TRUE(ConvertJob(global, code, job, options, failure)) << failure;
 
     const std::string output = WideText::ToUtf8(options.OutputFile);
     const TDecodeReport report = DecodeMedia(output);
@@ -64,7 +58,8 @@ TEST_P(EveryFormat, ConvertsWithItsDefaultChoices) {
         EXPECT_GT(stream.Frames, 0);
         hasVideo = hasVideo || stream.Type == AVMEDIA_TYPE_VIDEO;
     }
-    EXPECT_EQ(hasVideo, code < 200 && std::string(GetParam().Source) != "audio.wav");
+    const bool videoFormat = !DefaultCodecs(global.Formats(), code).Video.empty();
+    EXPECT_EQ(hasVideo, videoFormat && std::string(GetParam().Source) != "audio.wav");
     EXPECT_FALSE(report.Streams.empty());
 }
 

@@ -84,6 +84,14 @@ TStreamDescription Letterboxed() {
     return stream;
 }
 
+// Pictures with a grain, kept at a high bit rate: what a quality setting changes shows in the size.
+TStreamDescription Grain() {
+    TStreamDescription stream = Video("mpeg4");
+    stream.Pattern = TPicturePattern::Grain;
+    stream.BitRate = 4000000;
+    return stream;
+}
+
 // Two B-frames between reference pictures: a decoder gives each picture later than it reads it and
 // its last one only when drained at the end of the file.
 TStreamDescription BFrames() {
@@ -146,6 +154,7 @@ std::vector<TMediaDescription> MediaFixtures() {
         // shown turned 90 degrees clockwise, as a phone's portrait recording is
         {.FileName = L"rotated90.mp4", .Streams = {TurnedCornerMark(90)}},
         {.FileName = L"letterboxed.mkv", .Seconds = 1.0, .Streams = {Letterboxed()}},
+        {.FileName = L"grain.mkv", .Seconds = 1.0, .Streams = {Grain(), Audio("libmp3lame")}},
         {.FileName = L"wide720x400.mkv", .Seconds = 1.0, .Streams = {Video("mpeg4", {25, 1}, 720, 400)}},
         {.FileName = L"bframes.mp4", .Streams = {BFrames(), Audio("aac")}},
         // picture and sound in the remaining containers the player reads

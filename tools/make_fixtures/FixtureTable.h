@@ -6,7 +6,7 @@
 #include <vector>
 
 // Bumped whenever a fixture's content or the set of fixtures changes, so cached folders are rebuilt.
-inline constexpr int FixtureVersion = 10;
+inline constexpr int FixtureVersion = 11;
 
 std::vector<TMediaDescription> MediaFixtures();
 std::vector<TSplicedDescription> SplicedFixtures();

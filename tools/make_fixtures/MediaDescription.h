@@ -11,8 +11,10 @@ enum class TStreamKind { Video, Audio, Subtitle };
 
 // What the pictures show: colour bars with a square moving along the middle, the same between
 // black bars of an eighth of the height above and below (a wide film on a 4:3 frame), or a still
-// mark in the top-left corner on grey that shows where a turn takes the corner.
-enum class TPicturePattern { MovingSquare, Letterboxed, CornerMark };
+// mark in the top-left corner on grey that shows where a turn takes the corner; or the moving
+// square's pictures under a grain that changes every frame, detail that costs an encoder bits in
+// proportion to the quality it keeps.
+enum class TPicturePattern { MovingSquare, Letterboxed, CornerMark, Grain };
 
 struct TCue {
     int StartMs;

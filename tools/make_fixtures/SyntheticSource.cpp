@@ -1,5 +1,6 @@
 #include "SyntheticSource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -30,8 +31,20 @@ TRGB PixelAt(TPicturePattern pattern, int x, int y, int frameIndex, int width, i
     const int size = SquareSize(height);
     const int left = SquareLeft(frameIndex, width, height);
     const int top = (height - size) / 2;
-    if (x >= left && x < left + size && y >= top && y < top + size) return SquareColour;
-    return Bars[x * 8 / width];
+    const TRGB plain =
+        x >= left && x < left + size && y >= top && y < top + size ? SquareColour : Bars[x * 8 / width];
+    if (pattern != TPicturePattern::Grain) return plain;
+    // a hash of the position and the frame: the same grain on every run, a new one every frame
+    uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^
+                 static_cast<uint32_t>(frameIndex) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    const int grain = static_cast<int>(h % 49) - 24;
+    const auto add = [grain](uint8_t value) {
+        return static_cast<uint8_t>(std::clamp(value + grain, 0, 255));
+    };
+    return {add(plain.R), add(plain.G), add(plain.B)};
 }
 
 // BT.601 limited range, the range the video encoders assume for YUV input.
