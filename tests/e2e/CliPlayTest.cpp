@@ -71,8 +71,9 @@ TEST_P(CliPlayToEndTest, PlaysToTheEndAndCountsEveryPicture) {
         positions.push_back(r.Out.substr(at + 10, 12));
     ASSERT_FALSE(positions.empty());
     EXPECT_EQ(positions.back(), *std::max_element(positions.begin(), positions.end()));
-    if (c.Pictures == 50)
+    if (c.Pictures == 50) {
         EXPECT_EQ(positions.back().substr(0, 10), "00:00:02.0") << "the 2 s files end at 2 s";
+    }
     EXPECT_THAT(r.Out, HasSubstr("open time: "));
     if (c.Pictures > 0)
         EXPECT_THAT(r.Out, ContainsRegex("pictures late: [0-9]+ of [0-9]+ \\([0-9]+\\.[0-9]%\\)"));
