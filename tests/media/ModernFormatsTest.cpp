@@ -14,22 +14,32 @@
 
 #include <cmath>
 #include <map>
+#include <tuple>
+#include <utility>
 
 namespace {
+
+struct TExpectedPictures {
+    AVCodecID Codec; // AV_CODEC_ID_NONE: no picture expected
+    const char* Tag; // the container's tag, "" for none
+    int Width, Height;
+};
+
+struct TExpectedSound {
+    AVCodecID Codec;
+    int SampleRate;
+    int Channels;
+};
 
 struct TModernCase {
     const char* Name;
     int Code;
     const char* Source;                      // a fixture of 2 s: 320x240 at 25 frames a second
     std::map<std::string, std::string> Keys; // profile keys changed after the defaults
-    int TrimStart = 0, TrimLength = 0;       // milliseconds
-    int CropTop = 0, CropBottom = 0;
-    AVCodecID Video;      // AV_CODEC_ID_NONE: no picture expected
-    const char* VideoTag; // the container's tag, "" for none
-    int Width, Height;    // of the decoded pictures
-    AVCodecID Audio;
-    int SampleRate;
-    int Channels;
+    std::pair<int, int> Trim;                // start and length, milliseconds
+    std::pair<int, int> Crop;                // top and bottom lines
+    TExpectedPictures Video;
+    TExpectedSound Audio;
     double Seconds; // of pictures and of sound
 };
 
@@ -58,10 +68,8 @@ TEST_P(ModernFormats, ConvertToWhatTheirNamesSay) {
 
     TlvFilesRecord job;
     job.SourceFile = FixturePathW(WideText::FromUtf8(c.Source));
-    job.TrimStart = c.TrimStart;
-    job.TrimLength = c.TrimLength;
-    job.CropTop = c.CropTop;
-    job.CropBottom = c.CropBottom;
+    std::tie(job.TrimStart, job.TrimLength) = c.Trim;
+    std::tie(job.CropTop, job.CropBottom) = c.Crop;
     TJobOptions options;
     std::string failure;
     ASSERT_TRUE(ConvertJob(global, c.Code, job, options, failure)) << failure;
@@ -77,12 +85,12 @@ TEST_P(ModernFormats, ConvertToWhatTheirNamesSay) {
             const AVCodecParameters* stream = input.Context()->streams[i]->codecpar;
             codecs.push_back(stream->codec_id);
             if (stream->codec_type == AVMEDIA_TYPE_VIDEO) {
-                EXPECT_EQ(TagText(stream->codec_tag), c.VideoTag);
+                EXPECT_EQ(TagText(stream->codec_tag), c.Video.Tag);
             }
         }
         std::vector<AVCodecID> expected;
-        if (c.Video != AV_CODEC_ID_NONE) expected.push_back(c.Video);
-        expected.push_back(c.Audio);
+        if (c.Video.Codec != AV_CODEC_ID_NONE) expected.push_back(c.Video.Codec);
+        expected.push_back(c.Audio.Codec);
         EXPECT_EQ(codecs, expected);
     }
 
@@ -107,12 +115,12 @@ TEST_P(ModernFormats, ConvertToWhatTheirNamesSay) {
             EXPECT_NEAR(static_cast<double>(stream.Samples) / sampleRate, c.Seconds, 0.12) << "sound";
         }
     }
-    if (c.Video != AV_CODEC_ID_NONE) {
-        EXPECT_EQ(width, c.Width);
-        EXPECT_EQ(height, c.Height);
+    if (c.Video.Codec != AV_CODEC_ID_NONE) {
+        EXPECT_EQ(width, c.Video.Width);
+        EXPECT_EQ(height, c.Video.Height);
     }
-    EXPECT_EQ(sampleRate, c.SampleRate);
-    EXPECT_EQ(channels, c.Channels);
+    EXPECT_EQ(sampleRate, c.Audio.SampleRate);
+    EXPECT_EQ(channels, c.Audio.Channels);
 }
 
 const char* const Clip = "mpeg4_mp3.avi";
@@ -124,115 +132,66 @@ INSTANTIATE_TEST_SUITE_P(
                     300,
                     Clip,
                     {},
-                    0,
-                    0,
-                    0,
-                    0,
-                    AV_CODEC_ID_HEVC,
-                    "",
-                    320,
-                    240,
-                    AV_CODEC_ID_AAC,
-                    44100,
-                    2,
+                    {0, 0},
+                    {0, 0},
+                    {AV_CODEC_ID_HEVC, "", 320, 240},
+                    {AV_CODEC_ID_AAC, 44100, 2},
                     2.0},
         // phones and televisions play H.265 in MP4 under the hvc1 tag
         TModernCase{"h265_mp4_trimmed",
                     301,
                     Clip,
                     {},
-                    500,
-                    1000,
-                    0,
-                    0,
-                    AV_CODEC_ID_HEVC,
-                    "hvc1",
-                    320,
-                    240,
-                    AV_CODEC_ID_AAC,
-                    44100,
-                    2,
+                    {500, 1000},
+                    {0, 0},
+                    {AV_CODEC_ID_HEVC, "hvc1", 320, 240},
+                    {AV_CODEC_ID_AAC, 44100, 2},
                     1.0},
         TModernCase{"av1_mkv_small",
                     302,
                     Clip,
                     {{"iQuality", "2"}, {"paraQuality", "small"}},
-                    0,
-                    0,
-                    0,
-                    0,
-                    AV_CODEC_ID_AV1,
-                    "",
-                    320,
-                    240,
-                    AV_CODEC_ID_OPUS,
-                    48000,
-                    2,
+                    {0, 0},
+                    {0, 0},
+                    {AV_CODEC_ID_AV1, "", 320, 240},
+                    {AV_CODEC_ID_OPUS, 48000, 2},
                     2.0},
         // a crop of 40 lines letterboxed into 640x360: the picture keeps its shape inside the pads
         TModernCase{"av1_webm_cropped_letterboxed",
                     303,
                     Clip,
                     {{"paraVideoSize", "640x360"}, {"iVideoSize", "1"}, {"paraZoom", "lbox"}},
-                    0,
-                    0,
-                    20,
-                    20,
-                    AV_CODEC_ID_AV1,
-                    "",
-                    640,
-                    360,
-                    AV_CODEC_ID_OPUS,
-                    48000,
-                    2,
+                    {0, 0},
+                    {20, 20},
+                    {AV_CODEC_ID_AV1, "", 640, 360},
+                    {AV_CODEC_ID_OPUS, 48000, 2},
                     2.0},
         TModernCase{"vp9_webm_bit_rate",
                     304,
                     Clip,
                     {{"iQuality", "3"}, {"paraQuality", "bitrate"}, {"paraVideoBitRate", "300"}},
-                    0,
-                    0,
-                    0,
-                    0,
-                    AV_CODEC_ID_VP9,
-                    "",
-                    320,
-                    240,
-                    AV_CODEC_ID_OPUS,
-                    48000,
-                    2,
+                    {0, 0},
+                    {0, 0},
+                    {AV_CODEC_ID_VP9, "", 320, 240},
+                    {AV_CODEC_ID_OPUS, 48000, 2},
                     2.0},
         TModernCase{"opus_from_video",
                     305,
                     Clip,
                     {},
-                    0,
-                    0,
-                    0,
-                    0,
-                    AV_CODEC_ID_NONE,
-                    "",
-                    0,
-                    0,
-                    AV_CODEC_ID_OPUS,
-                    48000,
-                    2,
+                    {0, 0},
+                    {0, 0},
+                    {AV_CODEC_ID_NONE, "", 0, 0},
+                    {AV_CODEC_ID_OPUS, 48000, 2},
                     2.0},
         TModernCase{"flac_mono_trimmed",
                     306,
                     "audio.wav",
                     {{"paraChannel", "1"}, {"paraCompression", "8"}},
-                    0,
-                    1000,
-                    0,
-                    0,
-                    AV_CODEC_ID_NONE,
-                    "",
-                    0,
-                    0,
-                    AV_CODEC_ID_FLAC,
-                    44100,
-                    1,
+                    {0, 1000},
+                    {0, 0},
+                    {AV_CODEC_ID_NONE, "", 0, 0},
+                    {AV_CODEC_ID_FLAC, 44100, 1},
                     1.0}),
     [](const ::testing::TestParamInfo<TModernCase>& info) { return std::string(info.param.Name); });
 
