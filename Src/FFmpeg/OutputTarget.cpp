@@ -5,6 +5,7 @@
 #include "Engine.h"
 #include "Libraries/FFmpegFunctions.h"
 #include "Common/MediaTexts.h"
+#include "FileNames/NoReplaceRename.h"
 #include "FileNames/UnicodeProtocol.h"
 #include "FileNames/WideText.h"
 
@@ -49,22 +50,6 @@ struct TRegistrySlot {
     char Name[PATH_MAX] = {};
 };
 TRegistrySlot Registry[RegistrySlots];
-
-// Renames without replacing: none when something has the final name by now.
-int RenameNoReplace(const char* from, const char* to) {
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return -1;
-    // A file system without the no-replace rename: a hard link fails on an existing name as well.
-    if (link(from, to) == 0) return (unlink(from) == 0 || errno == ENOENT) ? 0 : -1;
-    if (errno == EEXIST) return -1;
-    // Nor hard links (FAT): the name was free a moment ago.
-    struct stat info {};
-    if (lstat(to, &info) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return std::rename(from, to);
-}
 
 } // namespace
 

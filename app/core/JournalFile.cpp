@@ -1,6 +1,7 @@
 #include "JournalFile.h"
 
 #include "Platform.h"
+#include "FileNames/NoReplaceRename.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -140,13 +141,7 @@ std::wstring TJournalFile::SetAside() const {
         const fs::path aside =
             path.string() + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
         // never over another damaged journal: each may be needed to find out what went wrong
-        int moved = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
-        if (moved != 0 && errno == EINVAL) {
-            // a file system without the flag: look first
-            std::error_code ignored;
-            if (fs::exists(fs::symlink_status(aside, ignored))) continue;
-            moved = ::rename(path.c_str(), aside.c_str());
-        }
+        const int moved = RenameNoReplace(path.c_str(), aside.c_str());
         if (moved == 0) {
             SyncFolder(path.parent_path());
             return Platform::WideName(aside);

@@ -46,28 +46,6 @@ QString Run(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-std::optional<TJobJournal> ReadJournal(const QString& file) {
-    QFile journal(file);
-    if (!journal.open(QIODevice::ReadOnly)) return std::nullopt;
-    std::string error;
-    return ParseJournal(journal.readAll().toStdString(), error);
-}
-
-// Waits until the journal holds what `holds` asks for; the journal then, or none.
-std::optional<TJobJournal> JournalWhen(const QString& file,
-                                       const std::function<bool(const TJobJournal&)>& holds,
-                                       int timeoutMs = 30000) {
-    std::optional<TJobJournal> journal;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        journal = ReadJournal(file);
-        if (journal && holds(*journal)) return journal;
-        QTest::qWait(20);
-    }
-    return std::nullopt;
-}
-
 // Whether the program's splash still shows: the one window of the program without a caption of
 // its own.
 bool SplashShows() {

@@ -3,6 +3,7 @@
 #include "Probe/AVProbe.h"
 #include "Component/DUvuviZOD.h"
 #include "DesktopServices.h"
+#include "JobJournal.h"
 #include "MainWindow.h"
 #include "MessagePrompts.h"
 #include "OutputOptionsBuilder.h"
@@ -151,6 +152,25 @@ std::wstring ConvertJob(TProgramFolder& folder, TlvFilesRecord& record, int code
     }
     converter.StartConvert(0);
     return finished ? options.OutputFile : std::wstring();
+}
+
+std::optional<TJobJournal> ReadJournal(const QString& file) {
+    QFile journal(file);
+    if (!journal.open(QIODevice::ReadOnly)) return std::nullopt;
+    std::string error;
+    return ParseJournal(journal.readAll().toStdString(), error);
+}
+
+std::optional<TJobJournal> JournalWhen(const QString& file,
+                                       const std::function<bool(const TJobJournal&)>& holds, int timeoutMs) {
+    std::optional<TJobJournal> journal;
+    const bool found = QTest::qWaitFor(
+        [&] {
+            journal = ReadJournal(file);
+            return journal && holds(*journal);
+        },
+        timeoutMs);
+    return found ? journal : std::nullopt;
 }
 
 bool PlayableVideo(const QString& file, int width, int height) {

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -96,6 +97,14 @@ QString CopyFixture(const char* name, const QString& folder, const QString& newN
 
 // Opens the file through the probe: it opens and has a picture of the expected size.
 bool PlayableVideo(const QString& file, int width, int height);
+
+struct TJobJournal;
+// The job list's journal in `file`, none when it is missing or not a whole journal.
+std::optional<TJobJournal> ReadJournal(const QString& file);
+// Waits (serving events) until the journal in `file` holds what `holds` asks for: the journal
+// then, or none after `timeoutMs` (a write comes a moment after a change).
+std::optional<TJobJournal>
+JournalWhen(const QString& file, const std::function<bool(const TJobJournal&)>& holds, int timeoutMs = 30000);
 
 struct TlvFilesRecord;
 // Converts a job row's record with format `code`'s profile into the program folder, as Start does,

@@ -31,25 +31,15 @@ QString JournalName(const TProgramFolder& folder) {
     return folder.File(QStringLiteral("velmora-jobs.journal"));
 }
 
-// The journal on disk, read as the next start reads it; none when there is no whole journal.
-std::optional<TJobJournal> ReadJournal(const TProgramFolder& folder) {
-    QFile file(JournalName(folder));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    std::string error;
-    return ParseJournal(file.readAll().toStdString(), error);
-}
-
 // The journal once it has `rows` rows and `holds` says yes (a write comes a moment after a change).
 std::optional<TJobJournal> JournalWhen(const TProgramFolder& folder, size_t rows,
                                        const std::function<bool(const TJobJournal&)>& holds = {}) {
-    std::optional<TJobJournal> journal;
-    const bool found = QTest::qWaitFor(
-        [&] {
-            journal = ReadJournal(folder);
-            return journal && journal->Rows.size() == rows && (!holds || holds(*journal));
+    return ::JournalWhen(
+        JournalName(folder),
+        [rows, &holds](const TJobJournal& journal) {
+            return journal.Rows.size() == rows && (!holds || holds(journal));
         },
         10000);
-    return found ? journal : std::nullopt;
 }
 
 QString OutFolder(const TProgramFolder& folder) {
